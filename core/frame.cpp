@@ -1,0 +1,166 @@
+// frame.cpp: the common course of a function, the status variables and the
+// delivery of the result (see frame.h).
+#include "core/frame.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/number.h"
+#include "core/trace.h"
+#include "core/variable_pool.h"
+
+namespace zolka {
+
+namespace {
+constexpr char kStackCategory[] = "SK";
+
+void write_text(char (&text)[kBufferSize], const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+void write_text(char (&text)[kBufferSize], const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+}
+}  // namespace
+
+const char* completion_word(KXLONG completion_code) {
+  switch (completion_code) {
+    case KXCC_OK: return "OK";
+    case KXCC_WARNING: return "WARNING";
+    case KXCC_FAILED: return "FAILED";
+    default: return "UNKNOWN";
+  }
+}
+
+Call::Call(const FunctionSpec& spec, ULONG argc, PRXSTRING argv) : spec_(spec), argv_(argv) {
+  TraceLine(spec_.category) << "Entering " << spec_.trace_name << " ";
+  write_text(text_, "-99 0 0 %s UNKNOWN FAILURE", spec_.name);
+  check_arguments(argc);
+}
+
+void Call::check_arguments(ULONG argc) {
+  if (argc != spec_.arg_count) {
+    fail(-1, "Bad number of parms");
+    return;
+  }
+  for (size_t i = 0; i < spec_.arg_count; ++i) {
+    const int32_t null_code = -2 - 2 * static_cast<int32_t>(i);
+    if (argv_[i].strptr == nullptr) {
+      fail(null_code, spec_.args[i].null_message);
+      return;
+    }
+    if (argv_[i].strlength == 0) {
+      fail(null_code - 1, spec_.args[i].zero_message);
+      return;
+    }
+  }
+  if (spec_.connection_probe != nullptr) {
+    connection_ = spec_.connection_probe();
+    if (connection_ == 0) fail(-98, "Not Connected to a QM");
+  }
+}
+
+void Call::fail(int32_t code, const char* message) {
+  failf(code, "%s", message);
+}
+
+void Call::failf(int32_t code, const char* format, ...) {
+  if (!ok()) return;
+  char message[kBufferSize];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  set_failure(code, message);
+}
+
+void Call::replace_with_failure(int32_t code, const char* message) { set_failure(code, message); }
+
+void Call::set_failure(int32_t code, const char* message) {
+  rc_ = code;
+  completion_code_ = 0;
+  reason_code_ = 0;
+  decided_ = true;
+  write_text(text_, "%d 0 0 %s %s", code, spec_.name, message);
+}
+
+void Call::client_result(KXLONG completion_code, KXLONG reason_code) {
+  char text[kBufferSize];
+  std::snprintf(text, sizeof text, "%lu %lu %lu %s %s", as_unsigned(reason_code),
+                as_unsigned(completion_code), as_unsigned(reason_code), spec_.name,
+                completion_word(completion_code));
+  set_outcome(reason_code, completion_code, reason_code, text);
+}
+
+void Call::set_outcome(int32_t rc, KXLONG completion_code, KXLONG reason_code, const char* text) {
+  rc_ = rc;
+  completion_code_ = completion_code;
+  reason_code_ = reason_code;
+  decided_ = true;
+  write_text(text_, "%s", text);
+}
+
+void Call::succeed() {
+  if (!ok()) return;
+  char text[kBufferSize];
+  std::snprintf(text, sizeof text, "0 0 0 %s OK", spec_.name);
+  set_outcome(0, 0, 0, text);
+}
+
+APIRET Call::finish(PRXSTRING result) {
+  const int32_t rc = decided_ ? rc_ : -99;
+  stack_and_set(rc, completion_code_, reason_code_, spec_.name, text_);
+  APIRET status = deliver_result(result, text_, std::strlen(text_));
+  TraceLine(spec_.category) << "Leaving " << spec_.trace_name << " ";
+  return status;
+}
+
+APIRET run_function(const FunctionSpec& spec, ULONG argc, PRXSTRING argv, PRXSTRING result,
+                    Work work) {
+  Call call(spec, argc, argv);
+  if (call.ok()) work(call);
+  return call.finish(result);
+}
+
+void stack_and_set(int32_t rc, KXLONG completion_code, KXLONG reason_code, const char* name,
+                   const char* text) {
+  TraceLine(kStackCategory) << "Entering stack_and_set ";
+  struct Status {
+    const char* variable;
+    char value[kBufferSize];
+  } status[5] = {{"ZOLKA.LASTRC", {}},
+                 {"ZOLKA.LASTCC", {}},
+                 {"ZOLKA.LASTAC", {}},
+                 {"ZOLKA.LASTOP", {}},
+                 {"ZOLKA.LASTMSG", {}}};
+  std::snprintf(status[0].value, kBufferSize, "%li", static_cast<long>(rc));
+  std::snprintf(status[1].value, kBufferSize, "%lu", as_unsigned(completion_code));
+  std::snprintf(status[2].value, kBufferSize, "%lu", as_unsigned(reason_code));
+  std::snprintf(status[3].value, kBufferSize, "%s", name);
+  std::snprintf(status[4].value, kBufferSize, "%s", text);
+  for (const Status& s : status) {
+    const size_t length = std::strlen(s.value);
+    ULONG pool_rc = pool_set(s.variable, std::strlen(s.variable), s.value, length);
+    TraceLine(kStackCategory) << "rc " << pool_rc << " " << s.variable << "-> " << s.value << "/"
+                              << static_cast<unsigned long>(length);
+  }
+  TraceLine(kStackCategory) << "Leaving stack_and_set ";
+}
+
+APIRET deliver_result(PRXSTRING result, const char* text, size_t length) {
+  if (result->strptr != nullptr && length <= result->strlength) {
+    std::memcpy(result->strptr, text, length);
+    result->strlength = length;
+    return 0;
+  }
+  char* storage = static_cast<char*>(RexxAllocateMemory(length ? length : 1));
+  if (storage == nullptr) return 1;
+  std::memcpy(storage, text, length);
+  result->strptr = storage;
+  result->strlength = length;
+  return 0;
+}
+
+}  // namespace zolka
