@@ -109,6 +109,24 @@ TEST(ConverterTrace, MessageDescriptorByteFields) {
   EXPECT_TRUE(has("rc 1 OUT.EXP ->4294967295<- 10/10"));
 }
 
+TEST(ConverterTrace, RefusedVariablesAreOnlyTraced) {
+  KXGMO gmo;
+  kx_init_gmo(&gmo);
+  gmo.WaitInterval = 9;
+  ScriptRun run = run_records(
+      "ZOLKATRACE = 'MGO BGO'\nrec = TMAKE('GMO', 'NO GOOD.')\ncall TLAY 'GMO', 'NO GOOD.', " +
+          hex_literal(bytes_of(gmo)) + "\n",
+      true);
+  std::vector<std::string> lines = run.lines();
+  // Every read and every write is refused as a bad name; each leaves its
+  // line, the rest go on, and the record read keeps its initial contents.
+  EXPECT_EQ(count_prefixed(lines, "rc 8 NO GOOD."), 3u + 4u) << run.output;
+  EXPECT_EQ(lines.back(), "Leaving make_stem_from_go ");
+  KXGMO initial;
+  kx_init_gmo(&initial);
+  EXPECT_EQ(run.var("REC"), bytes_of(initial));
+}
+
 struct ConverterCase {
   const char* category;
   const char* call;  // REXX that runs the converter

@@ -167,6 +167,7 @@ TEST(StemReading, PlainNameIsTheQueueName) {
       {"'ORDERS.IN' || '00'x || '.'", padded("ORDERS.IN", 48)},    // the text ends at the NUL
       {"copies('Q', 48)", std::string(48, 'Q')},
       {"copies('Q', 60)", std::string(48, 'Q')},                   // never past the field
+      {"''", padded("", 48)},                                      // nothing to end in a period
   };
   for (const TextCase& c : cases) {
     // Variables that a stem route would read are set, and must be ignored.
