@@ -1,0 +1,61 @@
+// admin.h: administration of queue managers and their queues, for the
+// kxqm command (and for tests that need to set up a queue manager).
+//
+// Every operation checks its input first and changes nothing when the
+// input is bad; failures come back as one line of text that says what to do.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/definitions.h"
+#include "store/store.h"
+
+namespace kxqm::admin {
+
+// Outcome of an admin operation: ok, or a one-line message.
+struct Result {
+  bool ok = true;
+  std::string error;
+  static Result success() { return {}; }
+  static Result failure(std::string message) { return {false, std::move(message)}; }
+};
+
+// Queue manager names found under the home directory, sorted.
+std::vector<std::string> list_qmgrs();
+Result create_qmgr(const std::string& name, const std::string& description);
+// Deletes a queue manager and everything in it.  Refused while connections
+// are registered, unless force.
+Result delete_qmgr(const std::string& name, bool force);
+Result set_default_qmgr(const std::string& name);
+std::string default_qmgr();
+
+// An administrative session on one queue manager.
+class QmgrAdmin {
+ public:
+  static Result open(const std::string& name, std::unique_ptr<QmgrAdmin>* out);
+  ~QmgrAdmin();
+
+  const QmgrDefinition& qmgr() const { return qmgr_; }
+  Result define_queue(const QueueDefinition& definition);
+  Result alter_queue(const std::string& name, const std::vector<QueueIntChange>& ints,
+                     const std::vector<QueueTextChange>& texts);
+  Result remove_queue(const std::string& name, bool purge);
+  Result clear_queue(const std::string& name, int* removed);
+  Result find_queue(const std::string& name, QueueDefinition* out);
+  Result list_queues(std::vector<QueueDefinition>* out);
+  Result list_connections(std::vector<ConnectionInfo>* out);
+
+ private:
+  QmgrAdmin() = default;
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<StoreSession> session_;
+  QmgrDefinition qmgr_;
+};
+
+// Why a queue definition cannot be used, or "" when it can.
+std::string check_queue_definition(const QueueDefinition& q);
+
+}  // namespace kxqm::admin

@@ -1,0 +1,152 @@
+// connection_put.cpp: putting a message.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "engine/connection.h"
+#include "engine/defaults.h"
+#include "engine/message_context.h"
+#include "engine/names.h"
+
+namespace kxqm {
+
+namespace {
+
+constexpr KXLONG kContextPutOptions = KXPMO_DEFAULT_CONTEXT | KXPMO_NO_CONTEXT |
+                                      KXPMO_PASS_IDENTITY_CONTEXT | KXPMO_PASS_ALL_CONTEXT |
+                                      KXPMO_SET_IDENTITY_CONTEXT | KXPMO_SET_ALL_CONTEXT;
+constexpr KXLONG kAllPutOptions = KXPMO_SYNCPOINT | KXPMO_NO_SYNCPOINT | kContextPutOptions |
+                                  KXPMO_ALTERNATE_USER_AUTHORITY | KXPMO_FAIL_IF_QUIESCING;
+
+bool all_zero(const KXBYTE* p, std::size_t n) {
+  return std::all_of(p, p + n, [](KXBYTE b) { return b == 0; });
+}
+
+std::int64_t now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+Outcome Connection::check_put_descriptor(const KXMD& md) const {
+  if (std::memcmp(md.Structid, KXMD_STRUC_ID, 4) != 0 || md.Version != KX_RECORD_VERSION_1)
+    return Outcome::fail(KXRC_MD_ERROR);
+  bool known_type = md.MsgType == KXMT_DATAGRAM || md.MsgType == KXMT_REQUEST ||
+                    md.MsgType == KXMT_REPLY || md.MsgType == KXMT_REPORT ||
+                    (md.MsgType >= KXMT_APPL_FIRST && md.MsgType <= KXMT_APPL_LAST);
+  if (!known_type) return Outcome::fail(KXRC_MSG_TYPE_ERROR);
+  if (md.Priority < KXPRI_PRIORITY_AS_Q_DEF) return Outcome::fail(KXRC_PRIORITY_ERROR);
+  if (md.Persistence != KXPER_NOT_PERSISTENT && md.Persistence != KXPER_PERSISTENT &&
+      md.Persistence != KXPER_PERSISTENCE_AS_Q_DEF)
+    return Outcome::fail(KXRC_PERSISTENCE_ERROR);
+  if (md.Expiry != KXEI_UNLIMITED && md.Expiry <= 0) return Outcome::fail(KXRC_EXPIRY_ERROR);
+  if (md.MsgType == KXMT_REPORT) {
+    bool known_feedback = (md.Feedback >= KXFB_SYSTEM_FIRST && md.Feedback <= KXFB_SYSTEM_LAST) ||
+                          (md.Feedback >= KXFB_APPL_FIRST && md.Feedback <= KXFB_APPL_LAST);
+    if (!known_feedback) return Outcome::fail(KXRC_FEEDBACK_ERROR);
+  }
+  if (md.MsgType == KXMT_REQUEST && name_from_field(md.ReplyToQ, sizeof md.ReplyToQ).empty())
+    return Outcome::fail(KXRC_MISSING_REPLY_TO_Q);
+  return Outcome::ok();
+}
+
+Outcome Connection::apply_put_context(const ObjectHandle& handle, const KXPMO& pmo, KXMD* md) {
+  const KXLONG context = pmo.Options & kContextPutOptions;
+  if (__builtin_popcount(static_cast<unsigned>(context)) > 1) return Outcome::fail(KXRC_OPTIONS_ERROR);
+  const KXLONG open = handle.options;
+  switch (context) {
+    case KXPMO_NO_CONTEXT:
+      clear_context(md);
+      return Outcome::ok();
+    case KXPMO_SET_ALL_CONTEXT:
+      if ((open & KXOO_SET_ALL_CONTEXT) == 0) return Outcome::fail(KXRC_NOT_OPEN_FOR_SET_ALL);
+      return Outcome::ok();
+    case KXPMO_SET_IDENTITY_CONTEXT:
+      if ((open & (KXOO_SET_IDENTITY_CONTEXT | KXOO_SET_ALL_CONTEXT)) == 0)
+        return Outcome::fail(KXRC_NOT_OPEN_FOR_SET_IDENT);
+      set_origin_context(md);
+      return Outcome::ok();
+    case KXPMO_PASS_IDENTITY_CONTEXT:
+    case KXPMO_PASS_ALL_CONTEXT: {
+      bool all = context == KXPMO_PASS_ALL_CONTEXT;
+      if (all && (open & (KXOO_PASS_ALL_CONTEXT | KXOO_SET_ALL_CONTEXT)) == 0)
+        return Outcome::fail(KXRC_NOT_OPEN_FOR_PASS_ALL);
+      if (!all && (open & (KXOO_PASS_IDENTITY_CONTEXT | KXOO_PASS_ALL_CONTEXT |
+                           KXOO_SET_IDENTITY_CONTEXT | KXOO_SET_ALL_CONTEXT)) == 0)
+        return Outcome::fail(KXRC_NOT_OPEN_FOR_PASS_IDENT);
+      const ObjectHandle* source = find_object(pmo.Context);
+      if (source == nullptr || (source->options & KXOO_SAVE_ALL_CONTEXT) == 0)
+        return Outcome::fail(KXRC_CONTEXT_HANDLE_ERROR);
+      if (source->saved_context) {
+        copy_context(*source->saved_context, md, !all);
+      } else {
+        clear_context(md);
+      }
+      if (!all) set_origin_context(md);
+      return Outcome::ok();
+    }
+    default:
+      set_identity_context(md);
+      set_origin_context(md);
+      return Outcome::ok();
+  }
+}
+
+Outcome Connection::put(KXHOBJ hobj, KXMD* md, KXPMO* pmo, std::span<const std::uint8_t> data) {
+  if (ended_) return Outcome::fail(KXRC_HCONN_ERROR);
+  ObjectHandle* handle = find_object(hobj);
+  if (handle == nullptr) return Outcome::fail(KXRC_HOBJ_ERROR);
+  if (std::memcmp(pmo->Structid, KXPMO_STRUC_ID, 4) != 0 || pmo->Version != KX_RECORD_VERSION_1)
+    return Outcome::fail(KXRC_PMO_ERROR);
+  Outcome checked = check_put_descriptor(*md);
+  if (checked.failed()) return checked;
+  const KXLONG options = pmo->Options;
+  if ((options & ~kAllPutOptions) != 0 ||
+      ((options & KXPMO_SYNCPOINT) && (options & KXPMO_NO_SYNCPOINT)))
+    return Outcome::fail(KXRC_OPTIONS_ERROR);
+  if ((handle->options & KXOO_OUTPUT) == 0) return Outcome::fail(KXRC_NOT_OPEN_FOR_OUTPUT);
+  if (static_cast<std::int64_t>(data.size()) > qmgr_.get(QmgrInt::kMaxMsgLength))
+    return Outcome::fail(KXRC_MSG_TOO_BIG_FOR_Q_MGR);
+  const bool syncpoint = (options & KXPMO_SYNCPOINT) != 0;
+  if (syncpoint && uncommitted_ >= qmgr_.get(QmgrInt::kMaxUncommittedMsgs))
+    return Outcome::fail(KXRC_SYNCPOINT_LIMIT_REACHED);
+
+  // Work on a copy: the caller's descriptor changes only when the put succeeds.
+  KXMD out = *md;
+  Outcome context = apply_put_context(*handle, *pmo, &out);
+  if (context.failed()) return context;
+  Outcome result = Outcome::ok();
+  if (out.Priority > kMaxPriority) {
+    out.Priority = kMaxPriority;
+    result = Outcome::warn(KXRC_PRIORITY_EXCEEDS_MAXIMUM);
+  }
+  if (all_zero(out.MsgId, sizeof out.MsgId)) new_message_id(out.MsgId);
+  if (!name_from_field(out.ReplyToQ, sizeof out.ReplyToQ).empty() &&
+      name_from_field(out.ReplyToQMgr, sizeof out.ReplyToQMgr).empty())
+    pad_into_field(out.ReplyToQMgr, sizeof out.ReplyToQMgr, qmgr_.name);
+  out.BackoutCount = 0;
+
+  NewMessage m;
+  m.queue_id = handle->queue_id;
+  m.priority = out.Priority;
+  m.persistence = out.Persistence;
+  m.owner = syncpoint ? connection_id_ : 0;
+  m.msg_id = {out.MsgId, sizeof out.MsgId};
+  m.correl_id = {out.CorrelId, sizeof out.CorrelId};
+  m.expires_at_ms = out.Expiry > 0 ? now_ms() + static_cast<std::int64_t>(out.Expiry) * 100 : 0;
+  m.descriptor = {reinterpret_cast<const std::uint8_t*>(&out), sizeof out};
+  m.data = data;
+  PutResult stored;
+  StoreStatus s = session_->put_message(m, &stored);
+  if (s != StoreStatus::kOk) return Outcome::fail(reason_for(s, KXRC_Q_DELETED));
+  if (syncpoint) ++uncommitted_;
+  out.Priority = stored.priority;
+  out.Persistence = stored.persistent ? KXPER_PERSISTENT : KXPER_NOT_PERSISTENT;
+  *md = out;
+  pad_into_field(pmo->ResolvedQName, sizeof pmo->ResolvedQName, handle->name);
+  pad_into_field(pmo->ResolvedQMgrName, sizeof pmo->ResolvedQMgrName, qmgr_.name);
+  return result;
+}
+
+}  // namespace kxqm

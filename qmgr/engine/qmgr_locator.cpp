@@ -1,0 +1,27 @@
+// qmgr_locator.cpp: queue manager names to stores.
+#include "engine/qmgr_locator.h"
+
+#include "engine/names.h"
+#include "store/sqlite_store.h"
+
+namespace kxqm {
+
+LocateResult locate_qmgr(std::string_view requested, std::string* name,
+                         std::unique_ptr<Store>* store) {
+  while (!requested.empty() && requested.back() == ' ') requested.remove_suffix(1);
+  const std::string home = kxqm_home();
+  std::string resolved = requested.empty() ? read_default_qmgr(home) : std::string(requested);
+  // A name that could never have been created cannot name a queue manager;
+  // checking it first also keeps odd bytes away from the file system.
+  if (!valid_object_name(resolved)) return LocateResult::kUnknownName;
+  StoreStatus status;
+  auto opened = SqliteStore::open(qmgr_path(home, resolved), &status);
+  if (!opened) {
+    return status == StoreStatus::kNotFound ? LocateResult::kUnknownName : LocateResult::kUnusable;
+  }
+  *name = std::move(resolved);
+  *store = std::move(opened);
+  return LocateResult::kFound;
+}
+
+}  // namespace kxqm

@@ -1,0 +1,321 @@
+// sqlite_messages.cpp: puts, gets, browses, units of work and wake-ups in
+// the SQLite store.
+//
+// Depth is kept as a counter in the queue's row and moves in the same
+// transaction as the messages: +1 for every put (also under syncpoint), -1
+// for every get (also under syncpoint), back again on backout.  It therefore
+// always equals the number of rows in state 0 or 1.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "store/sqlite_session.h"
+
+namespace kxqm::sqlite {
+
+namespace {
+
+constexpr std::size_t kIdLength = 24;
+
+bool all_zero(std::span<const std::uint8_t> bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+enum class Position { kAny, kAfter, kExact };
+
+// The candidate query for one combination of order, selectors and position.
+// Parameters: ?1 queue, ?2 message id, ?3 correlation id, ?4 priority and
+// ?5 sequence number of the position.
+std::string candidate_sql(DeliveryOrder order, bool by_msg_id, bool by_correl_id, Position pos) {
+  std::string sql =
+      "SELECT seq, priority, persistent, backout_count, expires_at, descriptor, data"
+      " FROM messages WHERE queue_id = ?1 AND state = 0";
+  if (by_msg_id) sql += " AND msg_id = ?2";
+  if (by_correl_id) sql += " AND correl_id = ?3";
+  if (pos == Position::kExact) sql += " AND seq = ?5";
+  if (pos == Position::kAfter) {
+    sql += order == DeliveryOrder::kPriority
+               ? " AND (priority < ?4 OR (priority = ?4 AND seq > ?5))"
+               : " AND seq > ?5";
+  }
+  sql += order == DeliveryOrder::kPriority ? " ORDER BY priority DESC, seq" : " ORDER BY seq";
+  return sql + " LIMIT 1";
+}
+
+const char* candidate_query(const MessageQuery& q) {
+  static const auto table = [] {
+    std::array<std::string, 24> t;
+    for (int o = 0; o < 2; ++o)
+      for (int m = 0; m < 2; ++m)
+        for (int c = 0; c < 2; ++c)
+          for (int p = 0; p < 3; ++p)
+            t[static_cast<std::size_t>(((o * 2 + m) * 2 + c) * 3 + p)] =
+                candidate_sql(o ? DeliveryOrder::kArrival : DeliveryOrder::kPriority, m, c,
+                              static_cast<Position>(p));
+    return t;
+  }();
+  int o = q.order == DeliveryOrder::kArrival ? 1 : 0;
+  int m = q.msg_id ? 1 : 0;
+  int c = q.correl_id ? 1 : 0;
+  int p = q.exact_seq ? 2 : (q.after ? 1 : 0);
+  return table[static_cast<std::size_t>(((o * 2 + m) * 2 + c) * 3 + p)].c_str();
+}
+
+}  // namespace
+
+bool SqliteSession::persistence_hint(std::int64_t queue_id) const {
+  auto it = persistent_hint_.find(queue_id);
+  return it != persistent_hint_.end() && it->second;
+}
+
+void SqliteSession::make_durable() {
+  db_->set_full_sync(true);
+  Transaction tx(*db_, Transaction::kWrite);
+  db_->exec("UPDATE meta SET value = value + 1 WHERE key = 'durability_mark'");
+  tx.commit();
+}
+
+void SqliteSession::announce(const std::vector<std::int64_t>& queues) {
+  for (std::int64_t q : queues) board_->announce(q);
+}
+
+std::uint32_t SqliteSession::change_mark(std::int64_t queue_id) { return board_->mark(queue_id); }
+
+void SqliteSession::wait_for_change(std::int64_t queue_id, std::uint32_t mark,
+                                    std::chrono::milliseconds timeout) {
+  board_->wait(queue_id, mark, timeout);
+}
+
+StoreStatus SqliteSession::put_message(const NewMessage& m, PutResult* result) {
+  if (m.msg_id.size() != kIdLength || m.correl_id.size() != kIdLength) return StoreStatus::kFailed;
+  const bool visible = m.owner == 0;
+  bool full_sync = visible && (m.persistence == 1 ||
+                               (m.persistence == 2 && persistence_hint(m.queue_id)));
+  StoreStatus status = guarded([&] {
+    db_->set_full_sync(full_sync);
+    Transaction tx(*db_, Transaction::kWrite);
+    std::int32_t def_priority = 0;
+    std::int32_t def_persistence = 0;
+    {
+      auto st = db_->statement(
+          "UPDATE queues SET depth = depth + 1 WHERE id = ?1 AND inhibit_put = 0"
+          " AND depth < max_depth AND max_msg_length >= ?2"
+          " RETURNING def_priority, def_persistence");
+      st->bind(1, m.queue_id).bind(2, static_cast<std::int64_t>(m.data.size()));
+      if (st->step()) {
+        def_priority = static_cast<std::int32_t>(st->column_int(0));
+        def_persistence = static_cast<std::int32_t>(st->column_int(1));
+      } else {
+        auto why = db_->statement(
+            "SELECT inhibit_put, max_msg_length, depth, max_depth FROM queues WHERE id = ?1");
+        if (!why->bind(1, m.queue_id).step()) return StoreStatus::kNotFound;
+        if (why->column_int(0) != 0) return StoreStatus::kPutInhibited;
+        if (why->column_int(1) < static_cast<std::int64_t>(m.data.size())) return StoreStatus::kTooBig;
+        return StoreStatus::kQueueFull;
+      }
+    }
+    result->priority = m.priority < 0 ? def_priority : m.priority;
+    result->persistent = m.persistence == 2 ? def_persistence == 1 : m.persistence == 1;
+    auto st = db_->statement(
+        "INSERT INTO messages(queue_id, state, owner, priority, persistent, msg_id, correl_id,"
+        " expires_at, descriptor, data) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+    st->bind(1, m.queue_id).bind(2, visible ? 0 : 1);
+    if (visible) st->bind_null(3); else st->bind(3, m.owner);
+    st->bind(4, result->priority).bind(5, result->persistent ? 1 : 0).bind_blob(6, m.msg_id);
+    if (all_zero(m.correl_id)) st->bind_null(7); else st->bind_blob(7, m.correl_id);
+    if (m.expires_at_ms > 0) st->bind(8, m.expires_at_ms); else st->bind_null(8);
+    st->bind_blob(9, m.descriptor).bind_blob(10, m.data).run();
+    result->seq = sqlite3_last_insert_rowid(db_->handle());
+    tx.commit();
+    return StoreStatus::kOk;
+  });
+  if (status != StoreStatus::kOk) return status;
+  persistent_hint_[m.queue_id] = result->persistent;
+  if (visible) {
+    if (result->persistent && !full_sync) status = guarded([&] {
+        make_durable();
+        return StoreStatus::kOk;
+      });
+    board_->announce(m.queue_id);
+  }
+  return status;
+}
+
+StoreStatus SqliteSession::get_refusal(std::int64_t queue_id) {
+  auto st = db_->statement("SELECT inhibit_get FROM queues WHERE id = ?1");
+  if (!st->bind(1, queue_id).step()) return StoreStatus::kNotFound;
+  return st->column_int(0) != 0 ? StoreStatus::kGetInhibited : StoreStatus::kOk;
+}
+
+StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, std::int64_t owner,
+                                        std::span<std::uint8_t> buffer, bool accept_truncated,
+                                        FoundMessage* out) {
+  const bool browse = mode == TakeMode::kBrowse;
+  const bool full_sync = mode == TakeMode::kRemove && persistence_hint(q.queue_id);
+  bool removed_persistent = false;
+  StoreStatus status = guarded([&] {
+    if (!browse) db_->set_full_sync(full_sync);
+    Transaction tx(*db_, browse ? Transaction::kRead : Transaction::kWrite);
+    MessageQuery query = q;
+    bool removed_expired = false;
+    for (;;) {
+      bool found = false;
+      bool expired = false;
+      StoreStatus verdict = StoreStatus::kOk;
+      {
+        auto st = db_->statement(candidate_query(query));
+        st->bind(1, query.queue_id);
+        if (query.msg_id) st->bind_blob(2, {query.msg_id, kIdLength});
+        if (query.correl_id) st->bind_blob(3, {query.correl_id, kIdLength});
+        if (query.exact_seq) {
+          st->bind(5, *query.exact_seq);
+        } else if (query.after) {
+          st->bind(4, query.after->priority).bind(5, query.after->seq);
+        }
+        if (st->step()) {
+          found = true;
+          out->seq = st->column_int(0);
+          out->priority = static_cast<std::int32_t>(st->column_int(1));
+          out->persistent = st->column_int(2) != 0;
+          out->backout_count = static_cast<std::int32_t>(st->column_int(3));
+          out->expires_at_ms = st->column_is_null(4) ? 0 : st->column_int(4);
+          expired = out->expires_at_ms > 0 && out->expires_at_ms <= query.now_ms;
+          if (!expired) {
+            auto descriptor = st->column_blob(5);
+            out->descriptor.assign(descriptor.begin(), descriptor.end());
+            auto data = st->column_blob(6);
+            out->data_length = static_cast<std::int64_t>(data.size());
+            std::size_t n = std::min(data.size(), buffer.size());
+            if (n > 0) std::memcpy(buffer.data(), data.data(), n);
+            if (data.size() > buffer.size() && !accept_truncated) verdict = StoreStatus::kTruncated;
+          }
+        }
+      }
+      if (!found) {
+        if (removed_expired) tx.commit();
+        StoreStatus why = get_refusal(query.queue_id);
+        return why == StoreStatus::kOk ? StoreStatus::kNoMessage : why;
+      }
+      if (expired) {
+        // Expired: never delivered.  A get removes it; a browse steps over it.
+        if (!browse) {
+          db_->statement("DELETE FROM messages WHERE seq = ?1")->bind(1, out->seq).run();
+          db_->statement("UPDATE queues SET depth = depth - 1 WHERE id = ?1")
+              ->bind(1, query.queue_id)
+              .run();
+          removed_expired = true;
+        }
+        if (query.exact_seq) {
+          if (!browse) tx.commit();
+          return StoreStatus::kNoMessage;
+        }
+        if (browse) query.after = QueuePosition{out->priority, out->seq};
+        continue;
+      }
+      StoreStatus refusal = get_refusal(query.queue_id);
+      if (refusal != StoreStatus::kOk) return refusal;
+      if (verdict != StoreStatus::kOk) return verdict;
+      break;
+    }
+    if (!browse) {
+      if (mode == TakeMode::kRemove) {
+        db_->statement("DELETE FROM messages WHERE seq = ?1")->bind(1, out->seq).run();
+      } else {
+        db_->statement("UPDATE messages SET state = 2, owner = ?2 WHERE seq = ?1")
+            ->bind(1, out->seq)
+            .bind(2, owner)
+            .run();
+      }
+      db_->statement("UPDATE queues SET depth = depth - 1 WHERE id = ?1")->bind(1, q.queue_id).run();
+      removed_persistent = mode == TakeMode::kRemove && out->persistent;
+    }
+    tx.commit();
+    return StoreStatus::kOk;
+  });
+  if (status == StoreStatus::kOk || status == StoreStatus::kTruncated) {
+    persistent_hint_[q.queue_id] = out->persistent;
+  }
+  if (status == StoreStatus::kOk && removed_persistent && !full_sync) {
+    status = guarded([&] {
+      make_durable();
+      return StoreStatus::kOk;
+    });
+  }
+  return status;
+}
+
+StoreStatus SqliteSession::commit(std::int64_t owner) {
+  std::vector<std::int64_t> queues;
+  StoreStatus status = guarded([&] {
+    bool persistent;
+    {
+      auto st = db_->statement(
+          "SELECT EXISTS(SELECT 1 FROM messages WHERE owner = ?1 AND persistent = 1)");
+      st->bind(1, owner).step();
+      persistent = st->column_int(0) != 0;
+    }
+    db_->set_full_sync(persistent);
+    Transaction tx(*db_, Transaction::kWrite);
+    {
+      auto st = db_->statement(
+          "SELECT DISTINCT queue_id FROM messages WHERE owner = ?1 AND state = 1");
+      st->bind(1, owner);
+      while (st->step()) queues.push_back(st->column_int(0));
+    }
+    db_->statement("UPDATE messages SET state = 0, owner = NULL WHERE owner = ?1 AND state = 1")
+        ->bind(1, owner)
+        .run();
+    db_->statement("DELETE FROM messages WHERE owner = ?1 AND state = 2")->bind(1, owner).run();
+    tx.commit();
+    return StoreStatus::kOk;
+  });
+  if (status == StoreStatus::kOk) announce(queues);
+  return status;
+}
+
+void SqliteSession::backout_rows(std::int64_t owner, std::vector<std::int64_t>* restored) {
+  std::map<std::int64_t, std::int64_t> depth_change;
+  {
+    auto st = db_->statement(
+        "SELECT queue_id, state, count(*) FROM messages WHERE owner = ?1 GROUP BY queue_id, state");
+    st->bind(1, owner);
+    while (st->step()) {
+      std::int64_t queue = st->column_int(0);
+      std::int64_t n = st->column_int(2);
+      if (st->column_int(1) == 2) {
+        depth_change[queue] += n;
+        restored->push_back(queue);
+      } else {
+        depth_change[queue] -= n;
+      }
+    }
+  }
+  db_->statement("DELETE FROM messages WHERE owner = ?1 AND state = 1")->bind(1, owner).run();
+  db_->statement(
+         "UPDATE messages SET state = 0, owner = NULL, backout_count = backout_count + 1"
+         " WHERE owner = ?1 AND state = 2")
+      ->bind(1, owner)
+      .run();
+  for (const auto& [queue, change] : depth_change) {
+    db_->statement("UPDATE queues SET depth = depth + ?2 WHERE id = ?1")
+        ->bind(1, queue)
+        .bind(2, change)
+        .run();
+  }
+}
+
+StoreStatus SqliteSession::backout(std::int64_t owner) {
+  std::vector<std::int64_t> restored;
+  StoreStatus status = guarded([&] {
+    db_->set_full_sync(false);
+    Transaction tx(*db_, Transaction::kWrite);
+    backout_rows(owner, &restored);
+    tx.commit();
+    return StoreStatus::kOk;
+  });
+  if (status == StoreStatus::kOk) announce(restored);
+  return status;
+}
+
+}  // namespace kxqm::sqlite

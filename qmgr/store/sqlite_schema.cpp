@@ -1,0 +1,124 @@
+// sqlite_schema.cpp: creates and checks the tables of a SQLite store.
+#include "store/sqlite_schema.h"
+
+#include <string>
+
+namespace kxqm::sqlite {
+
+const std::array<const char*, kQueueIntCount> kQueueIntColumns = {
+    "queue_type",          "definition_type",    "max_depth",
+    "max_msg_length",      "def_priority",       "def_persistence",
+    "delivery_sequence",   "inhibit_get",        "inhibit_put",
+    "shareability",        "def_input_open",     "trigger_control",
+    "trigger_type",        "trigger_depth",      "trigger_msg_priority",
+    "backout_threshold",   "harden_get_backout", "retention_interval",
+    "usage",               "depth_high_event",   "depth_high_limit",
+    "depth_low_event",     "depth_low_limit",    "depth_max_event",
+    "service_interval_event", "service_interval",
+};
+
+const std::array<const char*, kQueueTextCount> kQueueTextColumns = {
+    "description",      "trigger_data",  "initiation_queue", "process_name",
+    "backout_requeue_queue", "creation_date", "creation_time",
+};
+
+const std::array<const char*, kQmgrIntCount> kQmgrIntColumns = {
+    "coded_char_set_id", "max_msg_length", "max_handles",  "max_uncommitted",
+    "trigger_interval",  "authority_event", "inhibit_event", "local_event",
+    "remote_event",      "start_stop_event", "performance_event",
+};
+
+const std::array<const char*, kQmgrTextCount> kQmgrTextColumns = {
+    "description",  "dead_letter_queue", "command_input_queue",
+    "def_xmit_queue", "creation_date",   "creation_time",
+};
+
+namespace {
+
+template <std::size_t N>
+std::string columns(const std::array<const char*, N>& names, const char* type) {
+  std::string out;
+  for (const char* n : names) {
+    out += ", ";
+    out += n;
+    out += ' ';
+    out += type;
+  }
+  return out;
+}
+
+}  // namespace
+
+void create_schema(Database& db, const QmgrDefinition& qmgr) {
+  // Messages: seq is the arrival order and never reused, so that browse
+  // positions stay meaningful.  state 0 is available, 1 put under a unit of
+  // work not yet committed, 2 got under a unit of work not yet committed;
+  // owner is the connection whose unit of work holds states 1 and 2.
+  std::string sql =
+      "CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+      "CREATE TABLE queue_manager(name TEXT NOT NULL" +
+      columns(kQmgrIntColumns, "INTEGER NOT NULL") + columns(kQmgrTextColumns, "TEXT NOT NULL") +
+      ");"
+      "CREATE TABLE queues(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE,"
+      " depth INTEGER NOT NULL DEFAULT 0, dynamic_owner INTEGER NOT NULL DEFAULT 0" +
+      columns(kQueueIntColumns, "INTEGER NOT NULL") + columns(kQueueTextColumns, "TEXT NOT NULL") +
+      ");"
+      "CREATE TABLE messages(seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+      " queue_id INTEGER NOT NULL, state INTEGER NOT NULL, owner INTEGER,"
+      " priority INTEGER NOT NULL, persistent INTEGER NOT NULL,"
+      " msg_id BLOB NOT NULL, correl_id BLOB, expires_at INTEGER,"
+      " backout_count INTEGER NOT NULL DEFAULT 0,"
+      " descriptor BLOB NOT NULL, data BLOB NOT NULL);"
+      "CREATE INDEX messages_by_priority ON messages(queue_id, priority DESC, seq) WHERE state = 0;"
+      "CREATE INDEX messages_by_arrival ON messages(queue_id, seq) WHERE state = 0;"
+      "CREATE INDEX messages_by_msg_id ON messages(queue_id, msg_id);"
+      "CREATE INDEX messages_by_correl_id ON messages(queue_id, correl_id)"
+      " WHERE correl_id IS NOT NULL;"
+      "CREATE INDEX messages_by_owner ON messages(owner) WHERE owner IS NOT NULL;"
+      "CREATE TABLE connections(id INTEGER PRIMARY KEY AUTOINCREMENT, pid INTEGER NOT NULL,"
+      " start_ticks INTEGER NOT NULL, boot_id TEXT NOT NULL, appl_name TEXT NOT NULL,"
+      " started_ms INTEGER NOT NULL);"
+      "CREATE TABLE open_handles(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+      " connection_id INTEGER NOT NULL, queue_id INTEGER NOT NULL, input INTEGER NOT NULL,"
+      " output INTEGER NOT NULL, browse INTEGER NOT NULL);"
+      "CREATE INDEX open_handles_by_queue ON open_handles(queue_id);"
+      "CREATE INDEX open_handles_by_connection ON open_handles(connection_id);";
+
+  Transaction tx(db, Transaction::kWrite);
+  db.exec(sql.c_str());
+  {
+    auto st = db.statement("INSERT INTO meta(key, value) VALUES('schema_version', ?1)");
+    st->bind(1, kSchemaVersion).run();
+  }
+  db.exec("INSERT INTO meta(key, value) VALUES('durability_mark', 0)");
+  std::string insert = "INSERT INTO queue_manager(name";
+  std::string values = ") VALUES(?1";
+  int index = 2;
+  for (const char* c : kQmgrIntColumns) {
+    insert += std::string(", ") + c;
+    values += ", ?" + std::to_string(index++);
+  }
+  for (const char* c : kQmgrTextColumns) {
+    insert += std::string(", ") + c;
+    values += ", ?" + std::to_string(index++);
+  }
+  insert += values + ")";
+  Statement st(db.handle(), insert.c_str());
+  st.bind_text(1, qmgr.name);
+  index = 2;
+  for (auto v : qmgr.ints) st.bind(index++, v);
+  for (const auto& t : qmgr.texts) st.bind_text(index++, t);
+  st.run();
+  tx.commit();
+}
+
+bool schema_matches(Database& db) {
+  try {
+    auto st = db.statement("SELECT value FROM meta WHERE key = 'schema_version'");
+    return st->step() && st->column_int(0) == kSchemaVersion;
+  } catch (const SqlError&) {
+    return false;
+  }
+}
+
+}  // namespace kxqm::sqlite

@@ -1,0 +1,61 @@
+// sqlite_store.cpp: opening and creating SQLite queue manager stores.
+#include "store/sqlite_store.h"
+
+#include <sys/stat.h>
+
+#include "store/sqlite_schema.h"
+#include "store/sqlite_session.h"
+#include "store/wake_board.h"
+
+namespace kxqm {
+
+namespace {
+std::string db_path(const std::string& dir) { return dir + "/store.db"; }
+std::string board_path(const std::string& dir) { return dir + "/wake"; }
+}  // namespace
+
+SqliteStore::SqliteStore(std::string dir, std::shared_ptr<WakeBoard> board)
+    : dir_(std::move(dir)), board_(std::move(board)) {}
+
+std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& dir, StoreStatus* status) {
+  struct stat st {};
+  if (stat(db_path(dir).c_str(), &st) != 0) {
+    *status = StoreStatus::kNotFound;
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *status = StoreStatus::kDamaged;
+    return nullptr;
+  }
+  std::shared_ptr<WakeBoard> board = WakeBoard::open(board_path(dir));
+  if (!board) {
+    *status = StoreStatus::kFailed;
+    return nullptr;
+  }
+  *status = StoreStatus::kOk;
+  return std::unique_ptr<SqliteStore>(new SqliteStore(dir, std::move(board)));
+}
+
+StoreStatus SqliteStore::create(const std::string& dir, const QmgrDefinition& qmgr) {
+  StoreStatus status;
+  auto db = sqlite::Database::open(db_path(dir), true, &status);
+  if (!db) return status;
+  status = sqlite::guarded([&] {
+    sqlite::create_schema(*db, qmgr);
+    return StoreStatus::kOk;
+  });
+  if (status != StoreStatus::kOk) return status;
+  return WakeBoard::open(board_path(dir)) ? StoreStatus::kOk : StoreStatus::kFailed;
+}
+
+std::unique_ptr<StoreSession> SqliteStore::open_session(StoreStatus* status) {
+  auto db = sqlite::Database::open(db_path(dir_), false, status);
+  if (!db) return nullptr;
+  if (!sqlite::schema_matches(*db)) {
+    *status = StoreStatus::kDamaged;
+    return nullptr;
+  }
+  return std::make_unique<sqlite::SqliteSession>(std::move(db), board_);
+}
+
+}  // namespace kxqm

@@ -1,0 +1,33 @@
+// sqlite_store.h: the SQLite implementation of Store.
+//
+// A queue manager is a directory holding store.db (SQLite in WAL mode) and
+// the wake board file.  Every session opens its own database handle, so the
+// threads of a process and the processes of a machine share the store
+// through SQLite's own locking; no write transaction outlives one call.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "store/store.h"
+
+namespace kxqm {
+
+class WakeBoard;
+
+class SqliteStore : public Store {
+ public:
+  // Opens the store kept in directory dir.  kNotFound if there is none.
+  static std::unique_ptr<SqliteStore> open(const std::string& dir, StoreStatus* status);
+  // Makes a new store in the empty directory dir for the queue manager qmgr.
+  static StoreStatus create(const std::string& dir, const QmgrDefinition& qmgr);
+
+  std::unique_ptr<StoreSession> open_session(StoreStatus* status) override;
+
+ private:
+  SqliteStore(std::string dir, std::shared_ptr<WakeBoard> board);
+  std::string dir_;
+  std::shared_ptr<WakeBoard> board_;
+};
+
+}  // namespace kxqm

@@ -1,0 +1,210 @@
+// store.h: the storage interface of the queue manager.
+//
+// The engine keeps no queue state of its own between calls: every message,
+// definition, connection and open handle lives in a Store, which many
+// threads and processes share.  A StoreSession is one connection's private
+// channel to it; a session is used by one thread at a time.
+//
+// Units of work are row state, not open transactions: a message put under
+// syncpoint is stored as "put pending" and owned by the putting connection, a
+// message got under syncpoint becomes "get pending" and stays hidden; commit
+// and backout turn that state into its final form in one short transaction.
+// Every connection is registered with the identity of its process, so that
+// the pending work of a process that died can be backed out by anyone
+// (recover_abandoned).  Wake-ups of waiting getters go through change marks:
+// read a mark, look for a message, and wait for the mark to move.
+//
+// The only implementation today keeps everything in one SQLite file per
+// queue manager; every line of SQL lives behind this interface.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/definitions.h"
+
+namespace kxqm {
+
+// Outcome of a storage operation.
+enum class StoreStatus {
+  kOk,
+  kNotFound,       // no such queue, connection or queue manager
+  kAlreadyExists,  // a queue or queue manager of that name exists
+  kPutInhibited,
+  kGetInhibited,
+  kQueueFull,
+  kTooBig,         // longer than the queue's maximum message length
+  kInUse,          // opened exclusively elsewhere, or open handles prevent the change
+  kNotEmpty,       // the queue holds messages
+  kNoMessage,
+  kTruncated,      // the buffer is too short; nothing changed except a browse position
+  kBusy,           // the store stayed locked by others for too long
+  kNoSpace,        // the file system is full
+  kDamaged,        // the store is not a usable queue manager store
+  kFailed,         // any other I/O or storage error
+};
+
+// Identity of a process, enough to tell later whether it still runs.
+struct ProcessIdentity {
+  std::int64_t pid = 0;
+  std::int64_t start_ticks = 0;  // start time of the process, in clock ticks after boot
+  std::string boot_id;           // identity of the machine's current boot
+};
+
+// Order in which a queue delivers its messages.
+enum class DeliveryOrder { kPriority, kArrival };
+
+// A message to store.
+struct NewMessage {
+  std::int64_t queue_id = 0;
+  std::int32_t priority = -1;   // -1: the queue's default priority
+  std::int32_t persistence = 2; // 0 no, 1 yes, 2 the queue's default
+  std::int64_t owner = 0;       // connection whose unit of work holds it; 0: visible now
+  std::span<const std::uint8_t> msg_id;    // 24 bytes
+  std::span<const std::uint8_t> correl_id; // 24 bytes; all zero bytes means none
+  std::int64_t expires_at_ms = 0;          // 0: never expires
+  std::span<const std::uint8_t> descriptor;
+  std::span<const std::uint8_t> data;
+};
+
+// What a put resolved.
+struct PutResult {
+  std::int64_t seq = 0;
+  std::int32_t priority = 0;
+  bool persistent = false;
+};
+
+// A position in a queue's delivery order (a browse cursor).
+struct QueuePosition {
+  std::int32_t priority = 0;
+  std::int64_t seq = 0;
+};
+
+// What a get or browse looks for.
+struct MessageQuery {
+  std::int64_t queue_id = 0;
+  DeliveryOrder order = DeliveryOrder::kPriority;
+  const std::uint8_t* msg_id = nullptr;     // 24 bytes to match, or null for any
+  const std::uint8_t* correl_id = nullptr;  // 24 bytes to match, or null for any
+  std::optional<QueuePosition> after;       // only messages after this position
+  std::optional<std::int64_t> exact_seq;    // only this message
+  std::int64_t now_ms = 0;                  // messages expiring before this are gone
+};
+
+// What a get does with the message it finds.
+enum class TakeMode {
+  kRemove,         // delete it now
+  kRemovePending,  // hide it until the owner commits (deleted) or backs out (restored)
+  kBrowse,         // leave it
+};
+
+// A message found by take_message.
+struct FoundMessage {
+  std::int64_t seq = 0;
+  std::int32_t priority = 0;
+  bool persistent = false;
+  std::int32_t backout_count = 0;
+  std::int64_t expires_at_ms = 0;
+  std::vector<std::uint8_t> descriptor;
+  std::int64_t data_length = 0;  // full length; at most the buffer's size was copied
+};
+
+// Summary of a connection as the store knows it (for the admin command).
+struct ConnectionInfo {
+  std::int64_t id = 0;
+  ProcessIdentity process;
+  std::string appl_name;
+  std::int64_t started_ms = 0;
+};
+
+// Opening intent registered for an open handle.
+struct OpenIntent {
+  int input = 0;  // 0 none, 1 shared, 2 exclusive
+  bool output = false;
+  bool browse = false;
+};
+
+constexpr std::int64_t kAnyOwner = -1;
+
+using LivenessCheck = std::function<bool(const ProcessIdentity&)>;
+
+class StoreSession {
+ public:
+  virtual ~StoreSession() = default;
+
+  // Connections.  register_connection records the caller's process;
+  // end_connection removes the connection with its open handles (its unit
+  // of work must have been committed or backed out first).
+  virtual StoreStatus register_connection(const ProcessIdentity& process,
+                                          std::string_view appl_name,
+                                          std::int64_t* connection_id) = 0;
+  virtual StoreStatus end_connection(std::int64_t connection_id) = 0;
+  // Backs out the pending work of every connection whose process is_alive
+  // says is gone, and forgets those connections and their open handles.
+  // Queues that got messages back are announced.
+  virtual StoreStatus recover_abandoned(const LivenessCheck& is_alive, int* recovered) = 0;
+  virtual StoreStatus list_connections(std::vector<ConnectionInfo>* out) = 0;
+
+  // Definitions.
+  virtual StoreStatus read_qmgr(QmgrDefinition* out) = 0;
+  virtual StoreStatus find_queue(std::string_view name, QueueDefinition* out) = 0;
+  virtual StoreStatus read_queue(std::int64_t queue_id, QueueDefinition* out) = 0;
+  virtual StoreStatus list_queues(std::vector<QueueDefinition>* out) = 0;
+  virtual StoreStatus create_queue(QueueDefinition* definition) = 0;
+  virtual StoreStatus change_queue(std::int64_t queue_id, std::span<const QueueIntChange> ints,
+                                   std::span<const QueueTextChange> texts) = 0;
+  // Deletes a queue.  kInUse while connections other than except_owner
+  // have it open or hold uncommitted messages on it, kNotEmpty while it
+  // holds messages and purge is false.  except_owner kAnyOwner deletes it
+  // whatever holds it (temporary dynamic queues end with their creator).
+  virtual StoreStatus delete_queue(std::int64_t queue_id, bool purge,
+                                   std::int64_t except_owner) = 0;
+  // Deletes every available message; kInUse while handles are open on it
+  // or uncommitted messages are on it.
+  virtual StoreStatus clear_queue(std::int64_t queue_id, int* removed) = 0;
+
+  // Open handles.  open_queue fails with kInUse when the intent conflicts
+  // with an exclusive input handle (or asks for exclusive input while the
+  // queue is open for input).
+  virtual StoreStatus open_queue(std::int64_t connection_id, std::int64_t queue_id,
+                                 const OpenIntent& intent, std::int64_t* open_id) = 0;
+  virtual StoreStatus close_queue(std::int64_t open_id) = 0;
+
+  // Messages.  put_message checks put inhibition, maximum depth and maximum
+  // message length against the queue as it is at that moment.
+  virtual StoreStatus put_message(const NewMessage& message, PutResult* result) = 0;
+  // Finds the first message that matches, skipping (and, for gets,
+  // deleting) expired messages.  Up to buffer.size() bytes of its data are
+  // copied to buffer.  When the data is longer and accept_truncated is
+  // false the message stays where it is and kTruncated comes back with out
+  // filled in.
+  virtual StoreStatus take_message(const MessageQuery& query, TakeMode mode, std::int64_t owner,
+                                   std::span<std::uint8_t> buffer, bool accept_truncated,
+                                   FoundMessage* out) = 0;
+  // Ends the unit of work of a connection.
+  virtual StoreStatus commit(std::int64_t owner) = 0;
+  virtual StoreStatus backout(std::int64_t owner) = 0;
+
+  // Wake-ups.  A getter reads change_mark before it looks at the queue and,
+  // finding nothing, waits until the mark moves or the time is up.  Every
+  // operation of this interface that makes messages available announces it.
+  virtual std::uint32_t change_mark(std::int64_t queue_id) = 0;
+  virtual void wait_for_change(std::int64_t queue_id, std::uint32_t mark,
+                               std::chrono::milliseconds timeout) = 0;
+};
+
+// A queue manager's store.
+class Store {
+ public:
+  virtual ~Store() = default;
+  virtual std::unique_ptr<StoreSession> open_session(StoreStatus* status) = 0;
+};
+
+}  // namespace kxqm

@@ -1,0 +1,77 @@
+// wake_board.cpp: the shared futex slots behind WakeBoard.
+#include "store/wake_board.h"
+
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+
+namespace kxqm {
+
+namespace {
+static_assert(sizeof(std::atomic<std::uint32_t>) == 4);
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+
+long futex(void* addr, int op, std::uint32_t value, const timespec* timeout) {
+  return syscall(SYS_futex, addr, op, value, timeout, nullptr, 0);
+}
+}  // namespace
+
+std::unique_ptr<WakeBoard> WakeBoard::open(const std::string& path) {
+  const std::size_t size = kSlots * sizeof(Slot);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || (static_cast<std::size_t>(st.st_size) < size &&
+                              ftruncate(fd, static_cast<off_t>(size)) != 0)) {
+    ::close(fd);
+    return nullptr;
+  }
+  void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (base == MAP_FAILED) return nullptr;
+  return std::unique_ptr<WakeBoard>(new WakeBoard(base, size));
+}
+
+WakeBoard::WakeBoard(void* base, std::size_t size) : base_(base), size_(size) {}
+
+WakeBoard::~WakeBoard() { munmap(base_, size_); }
+
+WakeBoard::Slot& WakeBoard::slot(std::int64_t queue_id) const {
+  auto index = static_cast<std::uint64_t>(queue_id) % kSlots;
+  return static_cast<Slot*>(base_)[index];
+}
+
+std::uint32_t WakeBoard::mark(std::int64_t queue_id) const {
+  return slot(queue_id).counter.load(std::memory_order_seq_cst);
+}
+
+void WakeBoard::wait(std::int64_t queue_id, std::uint32_t mark,
+                     std::chrono::milliseconds timeout) {
+  if (timeout.count() <= 0) return;
+  Slot& s = slot(queue_id);
+  s.waiters.fetch_add(1, std::memory_order_seq_cst);
+  if (s.counter.load(std::memory_order_seq_cst) == mark) {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+    ts.tv_nsec = static_cast<long>(timeout.count() % 1000) * 1000000L;
+    // Shared (not private) futex: the word lives in a file mapping that
+    // other processes see.  EINTR, EAGAIN and timeouts all just return.
+    futex(&s.counter, FUTEX_WAIT, mark, &ts);
+  }
+  s.waiters.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+void WakeBoard::announce(std::int64_t queue_id) {
+  Slot& s = slot(queue_id);
+  s.counter.fetch_add(1, std::memory_order_seq_cst);
+  if (s.waiters.load(std::memory_order_seq_cst) != 0) futex(&s.counter, FUTEX_WAKE, INT_MAX, nullptr);
+}
+
+}  // namespace kxqm

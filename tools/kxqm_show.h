@@ -1,0 +1,20 @@
+// kxqm_show.h: what `kxqm show` prints, as aligned tables for people or
+// JSON for scripts.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "store/definitions.h"
+#include "store/store.h"
+
+namespace kxqm::tool {
+
+void show_qmgr_list(std::ostream& out, const std::vector<std::string>& names,
+                    const std::string& default_name, bool json);
+void show_qmgr(std::ostream& out, const QmgrDefinition& qmgr, bool is_default,
+               const std::vector<QueueDefinition>& queues, std::size_t connections, bool json);
+void show_queue(std::ostream& out, const QueueDefinition& queue, bool json);
+
+}  // namespace kxqm::tool
