@@ -1,0 +1,150 @@
+// qmgr_worker.cpp: a separate program the multi-process tests start.
+//
+// It connects to a queue manager on its own and does one job, named by
+// its first argument, reporting to standard output:
+//   put QM QUEUE COUNT PREFIX DELAY_MS   waits DELAY_MS, puts PREFIX0.. one by one
+//   consume QM QUEUE OUTFILE             gets until a message "STOP"; every
+//                                        other message goes to OUTFILE, one a
+//                                        line; odd ones under syncpoint
+//   churn QM OUT IN LOGFILE              forever: 5 puts to OUT and 3 gets
+//                                        from IN under syncpoint, commit, then
+//                                        append the batch number to LOGFILE
+//   hold QM QUEUE                        gets one message under syncpoint,
+//                                        prints "held", and sleeps
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "kxic.h"
+
+namespace {
+
+[[noreturn]] void die(const char* what, KXLONG cc, KXLONG reason) {
+  std::fprintf(stderr, "worker: %s failed: cc %d reason %d\n", what, cc, reason);
+  std::exit(3);
+}
+
+KXHCONN connect(const char* qm) {
+  KXHCONN h = 0;
+  KXLONG cc, reason;
+  KXCONN(qm, &h, &cc, &reason);
+  if (cc != KXCC_OK) die("connect", cc, reason);
+  return h;
+}
+
+KXHOBJ open(KXHCONN h, const char* name, KXLONG options) {
+  KXOD od;
+  kx_init_od(&od);
+  std::memcpy(od.ObjectName, name, std::min(std::strlen(name), sizeof od.ObjectName));
+  KXHOBJ o = 0;
+  KXLONG cc, reason;
+  KXOPEN(h, &od, options, &o, &cc, &reason);
+  if (cc != KXCC_OK) die("open", cc, reason);
+  return o;
+}
+
+void put(KXHCONN h, KXHOBJ o, const std::string& data, KXLONG options) {
+  KXMD md;
+  kx_init_md(&md);
+  KXPMO pmo;
+  kx_init_pmo(&pmo);
+  pmo.Options = options;
+  KXLONG cc, reason;
+  KXPUT(h, o, &md, &pmo, static_cast<KXLONG>(data.size()), data.data(), &cc, &reason);
+  if (cc != KXCC_OK) die("put", cc, reason);
+}
+
+// Gets one message; returns false when none came within wait_ms.
+bool get(KXHCONN h, KXHOBJ o, KXLONG options, KXLONG wait_ms, std::string* data) {
+  KXMD md;
+  kx_init_md(&md);
+  KXGMO gmo;
+  kx_init_gmo(&gmo);
+  gmo.Options = options | KXGMO_WAIT;
+  gmo.WaitInterval = wait_ms;
+  char buffer[4096];
+  KXLONG length = 0, cc, reason;
+  KXGET(h, o, &md, &gmo, sizeof buffer, buffer, &length, &cc, &reason);
+  if (reason == KXRC_NO_MSG_AVAILABLE) return false;
+  if (cc != KXCC_OK) die("get", cc, reason);
+  data->assign(buffer, static_cast<std::size_t>(length));
+  return true;
+}
+
+void commit(KXHCONN h) {
+  KXLONG cc, reason;
+  KXCMIT(h, &cc, &reason);
+  if (cc != KXCC_OK) die("commit", cc, reason);
+}
+
+void append_line(const char* file, const std::string& line) {
+  int fd = ::open(file, O_WRONLY | O_APPEND | O_CREAT, 0600);
+  std::string l = line + "\n";
+  if (fd < 0 || write(fd, l.data(), l.size()) != static_cast<ssize_t>(l.size())) std::exit(4);
+  close(fd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string job = argc > 1 ? argv[1] : "";
+  if (job == "put" && argc == 7) {
+    usleep(static_cast<useconds_t>(std::atoi(argv[6])) * 1000);
+    KXHCONN h = connect(argv[2]);
+    KXHOBJ o = open(h, argv[3], KXOO_OUTPUT);
+    int n = std::atoi(argv[4]);
+    for (int i = 0; i < n; ++i) put(h, o, argv[5] + std::to_string(i), KXPMO_NO_SYNCPOINT);
+  } else if (job == "consume" && argc == 5) {
+    KXHCONN h = connect(argv[2]);
+    KXHOBJ o = open(h, argv[3], KXOO_INPUT_SHARED);
+    std::ofstream out(argv[4]);
+    std::string data;
+    for (int i = 0;; ++i) {
+      bool under_syncpoint = i % 2 == 1;
+      if (!get(h, o, under_syncpoint ? KXGMO_SYNCPOINT : KXGMO_NO_SYNCPOINT, 20000, &data)) {
+        std::fprintf(stderr, "worker: no STOP message came\n");
+        return 5;
+      }
+      if (under_syncpoint) commit(h);
+      if (data == "STOP") break;
+      out << data << "\n";
+    }
+  } else if (job == "churn" && argc == 6) {
+    KXHCONN h = connect(argv[2]);
+    KXHOBJ out = open(h, argv[3], KXOO_OUTPUT);
+    KXHOBJ in = open(h, argv[4], KXOO_INPUT_SHARED);
+    std::string data;
+    for (long batch = 0;; ++batch) {
+      for (int i = 0; i < 5; ++i) {
+        // Content that shows whether it arrived whole.
+        std::string m = "proc " + std::to_string(getpid()) + " batch " + std::to_string(batch) +
+                        " item " + std::to_string(i) + " ";
+        m += std::string(200 + i * 37, static_cast<char>('a' + i));
+        put(h, out, m, KXPMO_SYNCPOINT);
+      }
+      for (int i = 0; i < 3; ++i) {
+        if (!get(h, in, KXGMO_SYNCPOINT, 0, &data)) die("churn get", 2, KXRC_NO_MSG_AVAILABLE);
+      }
+      commit(h);
+      append_line(argv[5], std::to_string(batch));
+    }
+  } else if (job == "hold" && argc == 4) {
+    KXHCONN h = connect(argv[2]);
+    KXHOBJ in = open(h, argv[3], KXOO_INPUT_SHARED);
+    std::string data;
+    if (!get(h, in, KXGMO_SYNCPOINT, 5000, &data)) return 6;
+    std::printf("held %s\n", data.c_str());
+    std::fflush(stdout);
+    for (;;) pause();
+  } else {
+    std::fprintf(stderr, "worker: bad arguments\n");
+    return 2;
+  }
+  return 0;
+}

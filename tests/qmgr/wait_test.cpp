@@ -1,0 +1,104 @@
+// wait_test.cpp: gets that wait, woken by other threads and processes.
+#include <chrono>
+#include <thread>
+
+#include "process_util.h"
+#include "qm_fixture.h"
+
+namespace kxqm::test {
+namespace {
+
+using WaitTest = QmTest;
+using Clock = std::chrono::steady_clock;
+
+long elapsed_ms(Clock::time_point since) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+TEST_F(WaitTest, WaitEndsAfterTheIntervalWithoutAMessage) {
+  KXHCONN h = connect_ok();
+  KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_SHARED);
+  auto start = Clock::now();
+  EXPECT_EQ(get(h, in, KXGMO_WAIT, 100, nullptr, 300).codes, failed(KXRC_NO_MSG_AVAILABLE));
+  EXPECT_GE(elapsed_ms(start), 290);
+  EXPECT_EQ(get(h, in, KXGMO_WAIT, 100, nullptr, -5).codes, failed(KXRC_WAIT_INTERVAL_ERROR));
+}
+
+// Waits of at most 900 ms for messages put about 300 ms in: a waiter that
+// was not woken would only look again after its one-second slice.
+TEST_F(WaitTest, PutFromAnotherThreadWakesTheWaiterPromptly) {
+  KXHCONN h = connect_ok();
+  KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_SHARED);
+  std::thread producer([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    KXHCONN p = 0;
+    KXLONG cc, reason;
+    KXCONN("QM1", &p, &cc, &reason);
+    KXOD od;
+    kx_init_od(&od);
+    std::memcpy(od.ObjectName, "Q1", 2);
+    KXHOBJ o = 0;
+    KXOPEN(p, &od, KXOO_OUTPUT, &o, &cc, &reason);
+    KXMD md;
+    kx_init_md(&md);
+    KXPMO pmo;
+    kx_init_pmo(&pmo);
+    pmo.Options = KXPMO_SYNCPOINT;
+    KXPUT(p, o, &md, &pmo, 5, "wake!", &cc, &reason);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    KXCMIT(p, &cc, &reason);  // only the commit makes it available
+    KXDISC(&p, &cc, &reason);
+  });
+  auto start = Clock::now();
+  Got g = get(h, in, KXGMO_WAIT, 100, nullptr, 5000);
+  long waited = elapsed_ms(start);
+  producer.join();
+  EXPECT_EQ(g.codes, kOk);
+  EXPECT_EQ(g.data, "wake!");
+  EXPECT_GE(waited, 350);
+  EXPECT_LT(waited, 900);
+}
+
+TEST_F(WaitTest, PutFromAnotherProcessWakesTheWaiterPromptly) {
+  KXHCONN h = connect_ok();
+  KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_SHARED);
+  Worker w = start_worker({"put", "QM1", "Q1", "1", "from-afar-", "300"});
+  auto start = Clock::now();
+  Got g = get(h, in, KXGMO_WAIT, 100, nullptr, KXWI_UNLIMITED);
+  long waited = elapsed_ms(start);
+  EXPECT_EQ(wait_worker(w), 0);
+  EXPECT_EQ(g.data, "from-afar-0");
+  EXPECT_LT(waited, 900);
+}
+
+TEST_F(WaitTest, InhibitingGetsEndsAWait) {
+  KXHCONN h = connect_ok();
+  KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_SHARED);
+  std::thread admin([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::unique_ptr<admin::QmgrAdmin> qm;
+    ASSERT_TRUE(admin::QmgrAdmin::open("QM1", &qm).ok);
+    ASSERT_TRUE(qm->alter_queue("Q1", {{QueueInt::kInhibitGet, 1}}, {}).ok);
+  });
+  auto start = Clock::now();
+  EXPECT_EQ(get(h, in, KXGMO_WAIT, 100, nullptr, 5000).codes, failed(KXRC_GET_INHIBITED));
+  EXPECT_LT(elapsed_ms(start), 900);
+  admin.join();
+}
+
+TEST_F(WaitTest, SecondCallOnABusyConnectionIsRefused) {
+  KXHCONN h = connect_ok();
+  KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_SHARED);
+  std::thread waiter([&] { get(h, in, KXGMO_WAIT, 100, nullptr, 600); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Codes c{};
+  KXCMIT(h, &c.cc, &c.reason);
+  EXPECT_EQ(c, failed(KXRC_CALL_IN_PROGRESS));
+  waiter.join();
+  KXCMIT(h, &c.cc, &c.reason);
+  EXPECT_EQ(c, kOk);
+}
+
+}  // namespace
+}  // namespace kxqm::test
