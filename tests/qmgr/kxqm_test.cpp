@@ -1,0 +1,170 @@
+// kxqm_test.cpp: the kxqm command, run as a program.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "qm_fixture.h"
+
+extern char** environ;
+
+namespace kxqm::test {
+namespace {
+
+struct CommandRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class KxqmTest : public QmTest {
+ protected:
+  CommandRun kxqm(std::vector<std::string> args) {
+    std::string out = home_ + "/out.txt";
+    std::string err = home_ + "/err.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string program = KXQM_BINARY;
+    std::vector<char*> argv{program.data()};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    CommandRun r;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+  }
+};
+
+TEST_F(KxqmTest, RefusalsAreOneLineErrorsThatChangeNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"define", "NOPE", "Q"}, 1, "kxqm create NOPE"},
+      {{"define", "QM1", "Q1"}, 1, "already exists"},
+      {{"define", "QM1", "NEW", "--max-depth", "-1"}, 2, "--max-depth"},
+      {{"define", "QM1", "NEW", "--max-depth", "99999999999"}, 2, "--max-depth"},
+      {{"define", "QM1", "NEW", "--priority", "10"}, 2, "--priority"},
+      {{"define", "QM1", "NEW", "--persistent", "maybe"}, 2, "--persistent"},
+      {{"define", "QM1", "bad name"}, 2, "invalid queue name"},
+      {{"define", "QM1", std::string(49, 'Q')}, 2, "invalid queue name"},
+      {{"define", "QM1", "NEW", "--colour", "red"}, 2, "unknown option"},
+      {{"alter", "QM1", "Q1", "--max-msg-length", "104857601"}, 2, "--max-msg-length"},
+      {{"alter", "QM1", "Q1"}, 2, "nothing to change"},
+      {{"alter", "QM1", "MISSING", "--priority", "1"}, 1, "kxqm define QM1 MISSING"},
+      {{"create", "QM1"}, 1, "already exists"},
+      {{"create", "with space"}, 1, "invalid queue manager name"},
+      {{"delete", "NOPE"}, 1, "does not exist"},
+      {{"show", "QM1", "MISSING"}, 1, "does not exist"},
+      {{"frobnicate"}, 2, "unknown command"},
+      {{"remove", "QM1"}, 2, "usage"},
+  };
+  for (const auto& c : cases) {
+    CommandRun r = kxqm(c.args);
+    std::string what = c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
+    EXPECT_EQ(r.status, c.status) << what << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << what;
+    ASSERT_FALSE(r.err.empty()) << what;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << what << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << what << ": " << r.err;
+  }
+  EXPECT_EQ(kxqm({"show", "QM1", "NEW"}).status, 1);
+  CommandRun q1 = kxqm({"show", "QM1", "Q1", "--json"});
+  EXPECT_NE(q1.out.find("\"max_msg_length\": 4194304"), std::string::npos) << q1.out;
+}
+
+TEST_F(KxqmTest, NamesCannotEscapeTheHomeDirectory) {
+  CommandRun r = kxqm({"create", "a/../../b"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  KXHCONN h = 0;
+  EXPECT_EQ(connect(&h, "a/../../b"), kOk);
+  // Everything stayed inside KXQM_HOME/qmgrs.
+  EXPECT_EQ(access((home_ + "/../b").c_str(), F_OK), -1);
+  EXPECT_EQ(access((home_ + "/qmgrs/a%2F..%2F..%2Fb/store.db").c_str(), F_OK), 0);
+}
+
+TEST_F(KxqmTest, DefineAlterShowClearRemove) {
+  ASSERT_EQ(kxqm({"define", "QM1", "ORDERS", "--max-depth", "3", "--sequence", "fifo",
+                  "--persistent", "yes", "--description", "incoming orders"}).status, 0);
+  KXHCONN h = connect_ok();
+  KXHOBJ q = open_ok(h, "ORDERS", KXOO_OUTPUT);
+  ASSERT_EQ(put(h, q, "one"), kOk);
+  ASSERT_EQ(put(h, q, "two"), kOk);
+
+  CommandRun show = kxqm({"show", "QM1", "ORDERS", "--json"});
+  ASSERT_EQ(show.status, 0) << show.err;
+  EXPECT_NE(show.out.find("\"depth\": 2"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find("\"open_output\": 1"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find("\"description\": \"incoming orders\""), std::string::npos);
+  EXPECT_NE(show.out.find("\"default_persistent\": \"yes\""), std::string::npos);
+
+  CommandRun table = kxqm({"show", "QM1"});
+  ASSERT_EQ(table.status, 0);
+  EXPECT_NE(table.out.find("ORDERS"), std::string::npos);
+  EXPECT_NE(table.out.find("QUEUE"), std::string::npos);
+
+  // Clearing and removing wait until nobody has the queue open.
+  EXPECT_EQ(kxqm({"clear", "QM1", "ORDERS"}).status, 1);
+  EXPECT_EQ(kxqm({"remove", "QM1", "ORDERS"}).status, 1);
+  Codes c{};
+  KXCLOSE(h, &q, KXCO_NONE, &c.cc, &c.reason);
+  EXPECT_EQ(kxqm({"remove", "QM1", "ORDERS"}).err.find("--purge") != std::string::npos, true);
+  ASSERT_EQ(kxqm({"alter", "QM1", "ORDERS", "--put", "inhibited"}).status, 0);
+  q = open_ok(h, "ORDERS", KXOO_OUTPUT);
+  EXPECT_EQ(put(h, q, "three"), failed(KXRC_PUT_INHIBITED));
+  KXCLOSE(h, &q, KXCO_NONE, &c.cc, &c.reason);
+  CommandRun cleared = kxqm({"clear", "QM1", "ORDERS"});
+  EXPECT_EQ(cleared.status, 0) << cleared.err;
+  EXPECT_NE(cleared.out.find("2 message"), std::string::npos);
+  EXPECT_EQ(kxqm({"remove", "QM1", "ORDERS"}).status, 0);
+  EXPECT_EQ(open(h, "ORDERS", KXOO_OUTPUT, &q), failed(KXRC_UNKNOWN_OBJECT_NAME));
+}
+
+TEST_F(KxqmTest, CreateDefaultListAndDelete) {
+  ASSERT_EQ(kxqm({"create", "QM2", "--default"}).status, 0);
+  CommandRun list = kxqm({"show", "--json"});
+  EXPECT_NE(list.out.find("{\"name\": \"QM2\", \"default\": true}"), std::string::npos) << list.out;
+  EXPECT_EQ(kxqm({"default"}).out, "QM2\n");
+  KXHCONN h = connect_ok("");
+  CommandRun refused = kxqm({"delete", "QM2"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("--force"), std::string::npos);
+  Codes c{};
+  KXDISC(&h, &c.cc, &c.reason);
+  connections_.clear();
+  EXPECT_EQ(kxqm({"delete", "QM2"}).status, 0);
+  EXPECT_EQ(connect(&h, "QM2"), failed(KXRC_Q_MGR_NAME_ERROR));
+  EXPECT_EQ(kxqm({"default"}).status, 1);
+}
+
+TEST_F(KxqmTest, HelpEverywhere) {
+  for (std::string verb : {"create", "delete", "default", "define", "alter", "show", "clear", "remove"}) {
+    CommandRun r = kxqm({verb, "--help"});
+    EXPECT_EQ(r.status, 0) << verb;
+    EXPECT_NE(r.out.find("usage: kxqm " + verb), std::string::npos) << verb;
+  }
+  CommandRun r = kxqm({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("kxqm define QM QUEUE"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kxqm::test
