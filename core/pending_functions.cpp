@@ -15,19 +15,5 @@ namespace {
   }                                                                        \
   namespace zolka {                                                        \
   namespace {
-ZOLKA_PENDING(ZOLKACONN, "ZOLKAconn", "CONN")
-ZOLKA_PENDING(ZOLKADISC, "ZOLKAdisc", "DISC")
-ZOLKA_PENDING(ZOLKACMIT, "ZOLKAcmit", "CMIT")
-ZOLKA_PENDING(ZOLKABACK, "ZOLKAback", "BACK")
-ZOLKA_PENDING(ZOLKAOPEN, "ZOLKAopen", "OPEN")
-ZOLKA_PENDING(ZOLKACLOSE, "ZOLKAclose", "CLOSE")
-ZOLKA_PENDING(ZOLKAPUT, "ZOLKAput", "PUT")
-ZOLKA_PENDING(ZOLKAGET, "ZOLKAget", "GET")
-ZOLKA_PENDING(ZOLKABROWSE, "ZOLKAbrowse", "BRO")
-ZOLKA_PENDING(ZOLKAINQ, "ZOLKAinq", "INQ")
-ZOLKA_PENDING(ZOLKASET, "ZOLKAset", "SET")
-ZOLKA_PENDING(ZOLKAHXT, "ZOLKAhxt", "HXT")
-ZOLKA_PENDING(ZOLKAEVENT, "ZOLKAevent", "EVENT")
-ZOLKA_PENDING(ZOLKATM, "ZOLKAtm", "TM")
 }  // namespace
 }  // namespace zolka

@@ -77,12 +77,14 @@ APIRET APIENTRY callc_function(PCSZ, ULONG argc, PRXSTRING argv, PCSZ queue, PRX
   return rc;
 }
 
+// The interpreter keeps registrations per thread: register on each thread
+// that runs scripts.
 void register_host_once() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    RexxRegisterExitExe(kExitName, termination_exit, nullptr);
-    RexxRegisterFunctionExe("CALLC", callc_function);
-  });
+  thread_local bool registered = false;
+  if (registered) return;
+  RexxRegisterExitExe(kExitName, termination_exit, nullptr);
+  RexxRegisterFunctionExe("CALLC", callc_function);
+  registered = true;
 }
 
 ScriptRun start(std::string_view source, const std::vector<std::string>& args) {

@@ -50,10 +50,7 @@ namespace {
 
 ScriptRun run_frame(const std::string& body, bool capture = false) {
   std::string script = body;
-  static bool registered = [] {
-    RexxRegisterFunctionExe("TFRAME", TFRAME);
-    return true;
-  }();
+  thread_local bool registered = RexxRegisterFunctionExe("TFRAME", TFRAME) == 0;
   (void)registered;
   return capture ? run_rexx_capturing(script) : run_rexx(script);
 }
@@ -88,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"TFRAME(7, 0)", "0 7 0 TFRAME UNKNOWN"},
                       CheckCase{"TFRAME(-1, -1)", "4294967295 4294967295 4294967295 TFRAME UNKNOWN"},
                       CheckCase{"TFRAME('none', 0)", "-99 0 0 TFRAME UNKNOWN FAILURE"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST(Frame, StatusVariablesFollowTheOutcome) {
   fixture_connection = 7;

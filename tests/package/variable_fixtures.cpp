@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "core/frame.h"
@@ -58,15 +57,16 @@ APIRET APIENTRY tputv(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING result) 
 
 namespace zolka_test {
 
+// Registrations are per thread in the interpreter.
 void register_variable_fixtures() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    RexxRegisterFunctionExe("TGETV0", tgetv0);
-    RexxRegisterFunctionExe("TGETV1", tgetv1);
-    RexxRegisterFunctionExe("TPUTV0", tputv0);
-    RexxRegisterFunctionExe("TPUTV1", tputv1);
-    RexxRegisterFunctionExe("TPUTV", tputv);
-  });
+  thread_local bool registered = false;
+  if (registered) return;
+  RexxRegisterFunctionExe("TGETV0", tgetv0);
+  RexxRegisterFunctionExe("TGETV1", tgetv1);
+  RexxRegisterFunctionExe("TPUTV0", tputv0);
+  RexxRegisterFunctionExe("TPUTV1", tputv1);
+  RexxRegisterFunctionExe("TPUTV", tputv);
+  registered = true;
 }
 
 }  // namespace zolka_test

@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"M.0 = copies(' ', 590) || '5'", "5"},
                       NumberCase{"M.0 = copies(' ', 600) || '5'", "0"},
                       NumberCase{"M.0 = '12'; T = 'X'; M.X = 3", "12"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST(Variables, GetVar1OfAnUnsetVariableGivesItsOwnName) {
   ScriptRun run = run_variables("r = TGETV1('msg.')\nn = length(r)\n");

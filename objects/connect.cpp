@@ -1,0 +1,116 @@
+// connect.cpp: ZOLKACONN, ZOLKADISC, ZOLKACMIT and ZOLKABACK: a thread's
+// connection to a queue manager and its unit of work.
+#include <cstdio>
+#include <cstring>
+
+#include "core/frame.h"
+#include "core/number.h"
+#include "core/trace.h"
+#include "core/var_name.h"
+#include "objects/package_lock.h"
+#include "objects/queue_object.h"
+#include "objects/thread_ownership.h"
+
+namespace zolka {
+namespace {
+
+constexpr ArgSpec kConnArgs[] = {{"Null QM name", "Zero length QM name"}};
+constexpr FunctionSpec kConnSpec = function_spec("ZOLKACONN", "ZOLKAconn", "CONN", kConnArgs);
+constexpr FunctionSpec kDiscSpec =
+    function_spec_no_args("ZOLKADISC", "ZOLKAdisc", "DISC", isthreadconn);
+constexpr FunctionSpec kCmitSpec =
+    function_spec_no_args("ZOLKACMIT", "ZOLKAcmit", "CMIT", isthreadconn);
+constexpr FunctionSpec kBackSpec =
+    function_spec_no_args("ZOLKABACK", "ZOLKAback", "BACK", isthreadconn);
+
+void connect(Call& call) {
+  const RXSTRING& arg = call.arg(0);
+  const size_t name_length = text_length(arg);
+  if (name_length > kQueueManagerNameLength) {
+    call.fail(-4, "QM name too long");
+    return;
+  }
+  if (isthreadconn() != 0) {
+    call.fail(-98, "Already Connected to a QM ");
+    return;
+  }
+  char name[kQueueManagerNameLength + 1] = {};
+  std::memcpy(name, arg.strptr, name_length);
+  TraceLine("CONN") << "Requested Contact with " << name << " ";
+
+  bool held = take_package_mutex(call);
+  if (!held) return;
+  TraceLine("CONN") << "Finding an unused Object ";
+  int chosen = 0;
+  for (int number = kFirstHandle; number <= kLastHandle && chosen == 0; ++number) {
+    if (queue_object(number).is_free()) chosen = number;
+  }
+  if (chosen == 0) {
+    call.fail(-5, "No available Q Objects");
+  } else {
+    TraceLine("CONN") << "Empty object at " << chosen << " located";
+    QueueObject& record = queue_object(chosen);
+    record.connect_call(name, name_length);
+    char text[kBufferSize];
+    std::snprintf(text, sizeof text, "%lu %lu %lu ZOLKACONN %s %s (thread %lu) ",
+                  as_unsigned(record.reason_code), as_unsigned(record.completion_code),
+                  as_unsigned(record.reason_code), name,
+                  completion_word(record.completion_code),
+                  static_cast<unsigned long>(getthreadid()));
+    call.set_outcome(record.reason_code, record.completion_code, record.reason_code, text);
+    TraceLine("CONN") << "KXCONN " << chosen << " Handle is " << record.connection_handle
+                      << " Threadid is " << record.owner_thread.load() << " QM is "
+                      << record.qmgr_name << " ";
+  }
+  release_package_mutex(call, held);
+}
+
+void disconnect(Call& call) {
+  bool held = take_package_mutex(call);
+  if (!held) return;
+  for (int number = kFirstHandle; number <= kLastHandle; ++number) {
+    QueueObject& record = queue_object(number);
+    if (record.object_handle != 0 && iscurrthread(record)) record.close_call(KXCO_NONE);
+  }
+  bool first = true;
+  for (int number = kFirstHandle; number <= kLastHandle; ++number) {
+    QueueObject& record = queue_object(number);
+    if (record.connection_handle != 0 && iscurrthread(record)) {
+      record.disconnect_call();
+      if (first) call.client_result(record.completion_code, record.reason_code);
+      first = false;
+    }
+  }
+  release_package_mutex(call, held);
+}
+
+// Commit and backout go through the thread's lowest-numbered open object.
+void end_unit_of_work(Call& call, const char* trace_text, KXLONG (QueueObject::*operation)()) {
+  for (int number = kFirstHandle; number <= kLastHandle; ++number) {
+    QueueObject& record = queue_object(number);
+    if (record.object_handle != 0 && iscurrthread(record)) {
+      TraceLine(call.spec().category) << trace_text << number << " ";
+      (record.*operation)();
+      call.client_result(record.completion_code, record.reason_code);
+      return;
+    }
+  }
+}
+
+void commit(Call& call) {
+  end_unit_of_work(call, "Doing the Syncpoint on object ", &QueueObject::commit_call);
+}
+
+void backout(Call& call) {
+  end_unit_of_work(call, "Doing the Backout on object ", &QueueObject::backout_call);
+}
+
+}  // namespace
+}  // namespace zolka
+
+using namespace zolka;
+
+ZOLKA_FUNCTION(ZOLKACONN) { return run_function(kConnSpec, argc, argv, result, connect); }
+ZOLKA_FUNCTION(ZOLKADISC) { return run_function(kDiscSpec, argc, argv, result, disconnect); }
+ZOLKA_FUNCTION(ZOLKACMIT) { return run_function(kCmitSpec, argc, argv, result, commit); }
+ZOLKA_FUNCTION(ZOLKABACK) { return run_function(kBackSpec, argc, argv, result, backout); }

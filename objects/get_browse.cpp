@@ -1,0 +1,146 @@
+// get_browse.cpp: ZOLKAGET and ZOLKABROWSE: one message from an open object
+// into a data stem, the 0 variable giving the buffer size on entry and
+// receiving the message's full length on return.
+#include <cerrno>
+#include <cstdlib>
+
+#include "core/frame.h"
+#include "core/trace.h"
+#include "core/variables.h"
+#include "objects/handle_checks.h"
+#include "objects/thread_ownership.h"
+#include "records/stem_converters.h"
+
+namespace zolka {
+namespace {
+
+constexpr ArgSpec kGetArgs[] = {
+    {"Null handle", "Zero data handle"},
+    {"Null data stem var", "Zero data stem var"},
+    {"Null Input MsgDesc", "Zero length Input MsgDesc"},
+    {"Null Output MsgDesc", "Zero length Output MsgDesc"},
+    {"Null input GMO", "Zero length input GMO"},
+    {"Null output GMO", "Zero length output GMO"},
+};
+constexpr FunctionSpec kGetSpec =
+    function_spec("ZOLKAGET", "ZOLKAget", "GET", kGetArgs, isthreadconn);
+
+constexpr ArgSpec kBrowseArgs[] = {
+    {"Null handle", "Zero data handle"},
+    {"Null data stem var", "Zero data stem var"},
+};
+constexpr FunctionSpec kBrowseSpec =
+    function_spec("ZOLKABROWSE", "ZOLKAbrowse", "BRO", kBrowseArgs, isthreadconn);
+
+// A zero-filled buffer of exactly the size the script asked for, released
+// whatever happens.
+class MessageBuffer {
+ public:
+  ~MessageBuffer() { std::free(data_); }
+  // False (with *error set) when storage of that size cannot be had.
+  bool allocate(const char* category, uint32_t size, unsigned long* error) {
+    size_ = size;
+    TraceLine(category) << "Doing DOS Getmain for " << size << " bytes ";
+    errno = 0;
+    data_ = static_cast<char*>(std::calloc(size, 1));
+    *error = data_ ? 0 : static_cast<unsigned long>(errno ? errno : ENOMEM);
+    TraceLine line(category);
+    line << "Dos Getmain RC " << *error << " PTR is ";
+    line.address(data_);
+    return data_ != nullptr;
+  }
+  void release(const char* category) {
+    {
+      TraceLine line(category);
+      line << "Freemaining area ";
+      line.address(data_);
+    }
+    std::free(data_);
+    data_ = nullptr;
+    TraceLine(category) << "Dos Freemain RC " << 0;
+  }
+  char* data() const { return data_; }
+  uint32_t size() const { return data_ ? size_ : 0; }
+
+ private:
+  char* data_ = nullptr;
+  uint32_t size_ = 0;
+};
+
+// The bytes the buffer holds of a message of `data_length` bytes.
+size_t bytes_held(const MessageBuffer& buffer, KXLONG data_length) {
+  const uint32_t reported = static_cast<uint32_t>(data_length);
+  return reported < buffer.size() ? reported : buffer.size();
+}
+
+void trace_outcome(const char* category, const QueueObject& record, KXLONG data_length) {
+  TraceLine(category) << "GET RC " << record.completion_code << " AC " << record.reason_code
+                      << " Datalen " << data_length;
+}
+
+void get_message(Call& call) {
+  constexpr const char* kLabels[] = {"dhandle ", "vdata   ", "vides   ",
+                                     "vodes   ", "vigmo   ", "vogmo   "};
+  for (size_t i = 0; i < 6; ++i) trace_argument(call, kLabels[i], i);
+  const int32_t number = handle_number(call, 0);
+  KXMD md;
+  KXGMO gmo;
+  make_md_from_stem(&md, call.arg(2));
+  make_go_from_stem(&gmo, call.arg(4));
+  uint32_t size = 0;
+  get_var0(call.arg(1), &size);
+
+  QueueObject* record = checked_record(call, number, -14, -15);
+  if (record == nullptr) return;
+  MessageBuffer buffer;
+  unsigned long error = 0;
+  if (size != 0 && !buffer.allocate("GET", size, &error)) {
+    call.failf(-16, "DosAllocMem failure, RC(%lu) ", error);
+    return;
+  }
+  TraceLine("GET") << "GET Maxdatalen is " << size;
+  KXLONG data_length = 0;
+  record->get_call(&md, &gmo, static_cast<KXLONG>(size), buffer.data(), &data_length);
+  trace_outcome("GET", *record, data_length);
+  call.client_result(record->completion_code, record->reason_code);
+  make_stem_from_md(&md, call.arg(3));
+  make_stem_from_go(&gmo, call.arg(5));
+  put_var0(call.arg(1), static_cast<uint32_t>(data_length));
+  put_var1(call.arg(1), bytes_held(buffer, data_length), buffer.data());
+  buffer.release("GET");
+}
+
+void browse_message(Call& call) {
+  trace_argument(call, "dhandle ", 0);
+  trace_argument(call, "vdata   ", 1);
+  const int32_t number = handle_number(call, 0);
+  uint32_t size = 0;
+  get_var0(call.arg(1), &size);
+
+  QueueObject* record = checked_record(call, number, -6, -7);
+  if (record == nullptr) return;
+  MessageBuffer buffer;
+  unsigned long error = 0;
+  if (size != 0 && !buffer.allocate("BRO", size, &error)) {
+    call.failf(-8, "DosAllocMem failure, RC(%lu) ", error);
+    return;
+  }
+  TraceLine("BRO") << "BROWSE Maxdatalen is " << size;
+  KXLONG data_length = 0;
+  record->browse_call(static_cast<KXLONG>(size), buffer.data(), &data_length);
+  trace_outcome("BRO", *record, data_length);
+  call.client_result(record->completion_code, record->reason_code);
+  put_var0(call.arg(1), static_cast<uint32_t>(data_length));
+  put_var1(call.arg(1), bytes_held(buffer, data_length), buffer.data());
+  buffer.release("BRO");
+}
+
+}  // namespace
+}  // namespace zolka
+
+using namespace zolka;
+
+ZOLKA_FUNCTION(ZOLKAGET) { return run_function(kGetSpec, argc, argv, result, get_message); }
+ZOLKA_FUNCTION(ZOLKABROWSE) {
+  return run_function(kBrowseSpec, argc, argv, result, browse_message);
+}

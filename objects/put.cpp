@@ -1,0 +1,86 @@
+// put.cpp: ZOLKAPUT: one message from a data stem onto an open object.
+//
+// The length comes from the data stem's 0 variable and the bytes from its 1
+// variable.  A length larger than the bytes the 1 variable holds is refused
+// with -16: the queue manager must never be handed more bytes than exist,
+// and putting fewer than the script asked for would deliver a message that
+// is not the one it meant.
+#include <cstring>
+
+#include "core/frame.h"
+#include "core/trace.h"
+#include "core/variable_pool.h"
+#include "core/variables.h"
+#include "objects/handle_checks.h"
+#include "objects/thread_ownership.h"
+#include "records/stem_converters.h"
+
+namespace zolka {
+namespace {
+
+constexpr ArgSpec kPutArgs[] = {
+    {"Null handle", "Zero data handle"},
+    {"Null data stem var", "Zero data stem var"},
+    {"Null Input MsgDesc", "Zero length Input MsgDesc"},
+    {"Null Output MsgDesc", "Zero length Output MsgDesc"},
+    {"Null input PMO", "Zero length input PMO"},
+    {"Null output PMO", "Zero length output PMO"},
+};
+constexpr FunctionSpec kPutSpec =
+    function_spec("ZOLKAPUT", "ZOLKAput", "PUT", kPutArgs, isthreadconn);
+
+void put_message(Call& call) {
+  constexpr const char* kLabels[] = {"dhandle ", "vdata   ", "vides   ",
+                                     "vodes   ", "vimpo   ", "vopmo   "};
+  for (size_t i = 0; i < 6; ++i) trace_argument(call, kLabels[i], i);
+
+  const int32_t number = handle_number(call, 0);
+  KXMD md;
+  KXPMO pmo;
+  make_md_from_stem(&md, call.arg(2));
+  make_po_from_stem(&pmo, call.arg(4));
+  uint32_t length = 0;
+  get_var0(call.arg(1), &length);
+  RXSTRING data;
+  get_var1(call.arg(1), &data);
+  {
+    TraceLine line("PUT");
+    line << "Value at ";
+    line.address(data.strptr);
+    line << " Length " << data.strlength << " Data <";
+    line.text_until_nul(data.strptr, data.strlength);
+    line << "> ";
+  }
+
+  QueueObject* record = checked_record(call, number, -14, -15);
+  if (record != nullptr && length > data.strlength) {
+    call.failf(-16, "Data length %lu exceeds the data (%lu bytes) ",
+               static_cast<unsigned long>(length), static_cast<unsigned long>(data.strlength));
+    record = nullptr;
+  }
+  if (record != nullptr) {
+    TraceLine("PUT") << "PUT Maxdatalen is " << length;
+    record->put_call(&md, &pmo, static_cast<KXLONG>(length), data.strptr);
+    TraceLine("PUT") << "PUT RC " << record->completion_code << " AC " << record->reason_code;
+    call.client_result(record->completion_code, record->reason_code);
+    make_stem_from_md(&md, call.arg(3));
+    make_stem_from_po(&pmo, call.arg(5));
+  }
+
+  if (data.strptr != nullptr) {
+    {
+      TraceLine line("PUT");
+      line << "Freemaining area ";
+      line.address(data.strptr);
+    }
+    const ULONG release_rc = release_fetched(&data);
+    TraceLine("PUT") << "Freemaining RC = " << release_rc;
+  }
+}
+
+}  // namespace
+}  // namespace zolka
+
+using namespace zolka;
+
+ZOLKA_FUNCTION(ZOLKAPUT) { return run_function(kPutSpec, argc, argv, result, put_message); }
