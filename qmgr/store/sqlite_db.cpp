@@ -160,7 +160,7 @@ void Database::set_full_sync(bool full) {
 }
 
 Transaction::Transaction(Database& db, Kind kind) : db_(db) {
-  db_.exec(kind == kWrite ? "BEGIN IMMEDIATE" : "BEGIN");
+  db_.statement(kind == kWrite ? "BEGIN IMMEDIATE" : "BEGIN")->run();
   open_ = true;
 }
 
@@ -169,7 +169,7 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
-  db_.exec("COMMIT");
+  db_.statement("COMMIT")->run();
   open_ = false;
 }
 

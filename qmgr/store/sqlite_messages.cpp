@@ -213,8 +213,12 @@ StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, st
         if (browse) query.after = QueuePosition{out->priority, out->seq};
         continue;
       }
-      StoreStatus refusal = get_refusal(query.queue_id);
-      if (refusal != StoreStatus::kOk) return refusal;
+      // A browse only reads, so it asks here whether gets are allowed; a
+      // get learns it from the depth update below.
+      if (browse || verdict != StoreStatus::kOk) {
+        StoreStatus refusal = get_refusal(query.queue_id);
+        if (refusal != StoreStatus::kOk) return refusal;
+      }
       if (verdict != StoreStatus::kOk) return verdict;
       break;
     }
@@ -227,7 +231,13 @@ StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, st
             .bind(2, owner)
             .run();
       }
-      db_->statement("UPDATE queues SET depth = depth - 1 WHERE id = ?1")->bind(1, q.queue_id).run();
+      db_->statement("UPDATE queues SET depth = depth - 1 WHERE id = ?1 AND inhibit_get = 0")
+          ->bind(1, q.queue_id)
+          .run();
+      if (db_->changes() == 0) {  // gets inhibited meanwhile, or the queue gone: roll back
+        StoreStatus why = get_refusal(q.queue_id);
+        return why == StoreStatus::kOk ? StoreStatus::kFailed : why;
+      }
       removed_persistent = mode == TakeMode::kRemove && out->persistent;
     }
     tx.commit();

@@ -1,0 +1,206 @@
+// qmgr_bench.cpp: put-then-get throughput of the queue manager, as a ratio
+// to bare SQLite statements doing the same inserts and deletes with the same
+// durability settings, measured in the same run.
+//
+// For every case (message size, persistence, inside or outside units of
+// work) the engine puts N messages through KXPUT and gets them back through
+// KXGET; the baseline inserts the same rows into a store of the same layout
+// and selects and deletes them again, one transaction per operation outside
+// units of work and one per unit of UNIT messages inside them.
+//
+// Usage: qmgr_bench [N]   (N messages per case, default 2000; persistent
+// cases use N/4 since every commit waits for the disk)
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "admin/admin.h"
+#include "engine/defaults.h"
+#include "engine/names.h"
+#include "kxic.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kUnit = 10;
+
+struct Case {
+  int size;
+  bool persistent;
+  bool unit_of_work;
+};
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "qmgr_bench: %s failed\n", what);
+    std::exit(1);
+  }
+}
+
+double seconds_since(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// Messages per second through the ten calls.
+double engine_rate(const Case& c, int n) {
+  KXHCONN h = 0;
+  KXLONG cc, reason;
+  KXCONN("BENCH", &h, &cc, &reason);
+  check(cc == KXCC_OK, "connect");
+  KXOD od;
+  kx_init_od(&od);
+  std::memcpy(od.ObjectName, "BENCH.Q", 7);
+  KXHOBJ q = 0;
+  KXOPEN(h, &od, KXOO_OUTPUT | KXOO_INPUT_SHARED, &q, &cc, &reason);
+  check(cc == KXCC_OK, "open");
+  std::string payload(static_cast<std::size_t>(c.size), 'p');
+  std::vector<char> buffer(static_cast<std::size_t>(c.size));
+  auto start = Clock::now();
+  for (int i = 0; i < n; ++i) {
+    KXMD md;
+    kx_init_md(&md);
+    md.Persistence = c.persistent ? KXPER_PERSISTENT : KXPER_NOT_PERSISTENT;
+    KXPMO pmo;
+    kx_init_pmo(&pmo);
+    pmo.Options = c.unit_of_work ? KXPMO_SYNCPOINT : KXPMO_NO_SYNCPOINT;
+    KXPUT(h, q, &md, &pmo, c.size, payload.data(), &cc, &reason);
+    check(cc == KXCC_OK, "put");
+    if (c.unit_of_work && (i + 1) % kUnit == 0) KXCMIT(h, &cc, &reason);
+  }
+  for (int i = 0; i < n; ++i) {
+    KXMD md;
+    kx_init_md(&md);
+    KXGMO gmo;
+    kx_init_gmo(&gmo);
+    gmo.Options = c.unit_of_work ? KXGMO_SYNCPOINT : KXGMO_NO_SYNCPOINT;
+    KXLONG length = 0;
+    KXGET(h, q, &md, &gmo, c.size, buffer.data(), &length, &cc, &reason);
+    check(cc == KXCC_OK && length == c.size, "get");
+    if (c.unit_of_work && (i + 1) % kUnit == 0) KXCMIT(h, &cc, &reason);
+  }
+  double rate = n / seconds_since(start);
+  KXDISC(&h, &cc, &reason);
+  return rate;
+}
+
+void exec(sqlite3* db, const char* sql) {
+  check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sql);
+}
+
+// Messages per second through bare statements on a store of the same layout.
+double baseline_rate(const std::string& path, const Case& c, int n) {
+  sqlite3* db = nullptr;
+  check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+            SQLITE_OK,
+        "baseline open");
+  exec(db, "PRAGMA journal_mode=WAL");
+  exec(db, c.persistent ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+  sqlite3_int64 queue = 0;
+  {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id FROM queues WHERE name = 'BENCH.Q'", -1, &s, nullptr);
+    check(sqlite3_step(s) == SQLITE_ROW, "baseline queue");
+    queue = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+  }
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_stmt* select = nullptr;
+  sqlite3_stmt* remove = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO messages(queue_id, state, owner, priority, persistent, msg_id,"
+                     " correl_id, expires_at, descriptor, data)"
+                     " VALUES(?1, 0, NULL, 0, ?2, ?3, NULL, NULL, ?4, ?5)",
+                     -1, &insert, nullptr);
+  sqlite3_prepare_v2(db,
+                     "SELECT seq, descriptor, data FROM messages WHERE queue_id = ?1 AND state = 0"
+                     " ORDER BY priority DESC, seq LIMIT 1",
+                     -1, &select, nullptr);
+  sqlite3_prepare_v2(db, "DELETE FROM messages WHERE seq = ?1", -1, &remove, nullptr);
+  std::string payload(static_cast<std::size_t>(c.size), 'p');
+  std::vector<char> buffer(static_cast<std::size_t>(c.size));
+  KXMD md;
+  kx_init_md(&md);
+  auto start = Clock::now();
+  for (int i = 0; i < n; ++i) {
+    if (!c.unit_of_work || i % kUnit == 0) exec(db, "BEGIN IMMEDIATE");
+    unsigned char id[24] = {};
+    std::memcpy(id, &i, sizeof i);
+    sqlite3_bind_int64(insert, 1, queue);
+    sqlite3_bind_int(insert, 2, c.persistent);
+    sqlite3_bind_blob(insert, 3, id, 24, SQLITE_STATIC);
+    sqlite3_bind_blob(insert, 4, &md, sizeof md, SQLITE_STATIC);
+    sqlite3_bind_blob(insert, 5, payload.data(), c.size, SQLITE_STATIC);
+    check(sqlite3_step(insert) == SQLITE_DONE, "insert");
+    sqlite3_reset(insert);
+    if (!c.unit_of_work || (i + 1) % kUnit == 0) exec(db, "COMMIT");
+  }
+  for (int i = 0; i < n; ++i) {
+    if (!c.unit_of_work || i % kUnit == 0) exec(db, "BEGIN IMMEDIATE");
+    sqlite3_bind_int64(select, 1, queue);
+    check(sqlite3_step(select) == SQLITE_ROW, "select");
+    sqlite3_int64 seq = sqlite3_column_int64(select, 0);
+    std::memcpy(&md, sqlite3_column_blob(select, 1), sizeof md);
+    std::memcpy(buffer.data(), sqlite3_column_blob(select, 2), buffer.size());
+    sqlite3_reset(select);
+    sqlite3_bind_int64(remove, 1, seq);
+    check(sqlite3_step(remove) == SQLITE_DONE, "delete");
+    sqlite3_reset(remove);
+    if (!c.unit_of_work || (i + 1) % kUnit == 0) exec(db, "COMMIT");
+  }
+  double rate = n / seconds_since(start);
+  sqlite3_finalize(insert);
+  sqlite3_finalize(select);
+  sqlite3_finalize(remove);
+  sqlite3_close(db);
+  return rate;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int n = argc > 1 ? std::atoi(argv[1]) : 2000;
+  if (n < kUnit) n = kUnit;
+  n -= n % kUnit;
+  char dir[] = "/tmp/kxqm-bench-XXXXXX";
+  check(mkdtemp(dir) != nullptr, "temporary directory");
+  setenv("KXQM_HOME", dir, 1);
+  // Two queue managers of the same layout: one for the engine, one whose
+  // file the baseline works on directly.
+  for (const char* qm : {"BENCH", "BASELINE"}) {
+    check(kxqm::admin::create_qmgr(qm, "").ok, "create queue manager");
+    std::unique_ptr<kxqm::admin::QmgrAdmin> admin;
+    check(kxqm::admin::QmgrAdmin::open(qm, &admin).ok, "open queue manager");
+    kxqm::QueueDefinition q = kxqm::default_local_queue("BENCH.Q");
+    q.set(kxqm::QueueInt::kMaxDepth, kxqm::kMaxDepthLimit);
+    check(admin->define_queue(q).ok, "define queue");
+  }
+  std::string baseline = kxqm::qmgr_path(dir, "BASELINE") + "/store.db";
+
+  std::printf("%-8s %-14s %-8s %8s %12s %12s %7s\n", "size", "persistence", "syncpt", "msgs",
+              "engine/s", "sqlite/s", "ratio");
+  const Case cases[] = {{100, false, false}, {100, false, true}, {100, true, false},
+                        {100, true, true},   {10240, false, false}, {10240, false, true},
+                        {10240, true, false}, {10240, true, true}};
+  for (const auto& c : cases) {
+    int count = c.persistent ? std::max(kUnit, (n / 4) - (n / 4) % kUnit) : n;
+    // Alternate the two and keep the better of two rounds of each, so that
+    // neither side profits from warming up first.
+    double engine = 0, bare = 0;
+    for (int round = 0; round < 2; ++round) {
+      bare = std::max(bare, baseline_rate(baseline, c, count));
+      engine = std::max(engine, engine_rate(c, count));
+    }
+    std::printf("%-8d %-14s %-8s %8d %12.0f %12.0f %7.2f\n", c.size,
+                c.persistent ? "persistent" : "not", c.unit_of_work ? "yes" : "no", count, engine,
+                bare, engine / bare);
+  }
+  std::filesystem::remove_all(dir);
+  return 0;
+}
