@@ -1,0 +1,330 @@
+// event_decoder.cpp: the event header checks and the walk over the
+// parameter records (see event_decoder.h).
+#include "decoders/event_decoder.h"
+
+#include <cstdio>
+
+#include "decoders/event_names.h"
+#include "decoders/message_checks.h"
+#include "decoders/zlist_text.h"
+#include "kxic.h"
+
+namespace zolka {
+
+namespace {
+
+constexpr size_t kEventHeaderLength = sizeof(KXCFH);
+constexpr size_t kCommonFieldsLength = 12;  // type, structure length, identifier
+constexpr char kZlistStart[] = "NAME TYPE REA";
+// A list item's suffix: the short name, a period and the item number.
+constexpr size_t kItemSuffixSize = kEventNameSize + 12;
+
+size_t fixed_length(int32_t type) {
+  switch (type) {
+    case KXCFT_INTEGER:
+      return sizeof(KXCFIN);
+    case KXCFT_STRING:
+      return sizeof(KXCFST);
+    case KXCFT_INTEGER_LIST:
+      return sizeof(KXCFIL);
+    case KXCFT_STRING_LIST:
+      return sizeof(KXCFSL);
+    default:
+      return kCommonFieldsLength;
+  }
+}
+
+// Error identifiers and error data read better in hexadecimal.
+bool shown_in_hex(int32_t identifier) {
+  return identifier == KXIACF_ERROR_IDENTIFIER || identifier == KXIACF_AUX_ERROR_DATA_INT_1 ||
+         identifier == KXIACF_AUX_ERROR_DATA_INT_2 || identifier == KXIACH_CHANNEL_ERROR_DATA;
+}
+
+std::string_view unsigned_text(uint32_t value, char (&buffer)[16]) {
+  const int length = std::snprintf(buffer, sizeof buffer, "%lu", static_cast<unsigned long>(value));
+  return {buffer, static_cast<size_t>(length)};
+}
+
+// One parameter record inside the message, its bounds already checked.
+struct Record {
+  MessageView bytes;  // exactly the record's structure length
+  int32_t type;
+  int32_t identifier;
+  unsigned long number;  // 1 for the first record, for failure texts
+};
+
+class ParameterWalk {
+ public:
+  ParameterWalk(DecoderOutput& out, ZlistText& zlist, DecodeFailure* failure)
+      : out_(out), zlist_(zlist), failure_(failure) {}
+
+  bool walk(const MessageView& message, uint32_t count);
+
+ private:
+  bool lay_out(const Record& record);
+  void integer(const Record& record, const char* name);
+  bool string(const Record& record, const char* name);
+  bool integer_list(const Record& record, const char* name);
+  bool string_list(const Record& record, const char* name);
+  // Counts a list's items against the message: all the lists of a message
+  // together may not hold more items than it has bytes.  Only lists of
+  // empty strings can claim more, and they would make a few bytes set
+  // billions of variables.
+  bool take_items(const Record& record, uint32_t count);
+  // Sets one integer value, in hexadecimal or decimal, with its trace lines.
+  void set_integer(const char* label, int32_t identifier, int32_t value, const char* suffix);
+  void set_text(const char* suffix, std::string_view value);
+  bool bad_length(const Record& record) {
+    failure_->set(-16, "Element %lu has a bad length (%lu) ", record.number,
+                  static_cast<unsigned long>(record.bytes.length));
+    return false;
+  }
+
+  DecoderOutput& out_;
+  ZlistText& zlist_;
+  DecodeFailure* failure_;
+  uint64_t item_budget_ = 0;
+};
+
+bool ParameterWalk::walk(const MessageView& message, uint32_t count) {
+  item_budget_ = message.length;
+  size_t offset = kEventHeaderLength;
+  for (uint32_t i = 0; i < count; ++i) {
+    const unsigned long number = i + 1ul;
+    if (!message.holds(offset, kCommonFieldsLength)) {
+      failure_->set(-15, "Element %lu runs past the end of the Event (%lu bytes!) ", number,
+                    static_cast<unsigned long>(message.length));
+      return false;
+    }
+    const int32_t type = message.int32_at(offset);
+    const uint32_t structure_length = static_cast<uint32_t>(message.int32_at(offset + 4));
+    const int32_t identifier = message.int32_at(offset + 8);
+    // At least the common fields, so every record moves the walk forward.
+    if (structure_length < fixed_length(type)) {
+      failure_->set(-16, "Element %lu has a bad length (%lu) ", number,
+                    static_cast<unsigned long>(structure_length));
+      return false;
+    }
+    if (!message.holds(offset, structure_length)) {
+      failure_->set(-15, "Element %lu runs past the end of the Event (%lu bytes!) ", number,
+                    static_cast<unsigned long>(message.length));
+      return false;
+    }
+    const Record record{{message.bytes + offset, structure_length}, type, identifier, number};
+    switch (type) {
+      case KXCFT_INTEGER:
+      case KXCFT_STRING:
+      case KXCFT_INTEGER_LIST:
+      case KXCFT_STRING_LIST: {
+        char name[kEventNameSize];
+        geteventname(name, identifier, out_);
+        bool laid_out = true;
+        if (type == KXCFT_INTEGER) integer(record, name);
+        if (type == KXCFT_STRING) laid_out = string(record, name);
+        if (type == KXCFT_INTEGER_LIST) laid_out = integer_list(record, name);
+        if (type == KXCFT_STRING_LIST) laid_out = string_list(record, name);
+        if (!laid_out) return false;
+        break;
+      }
+      default:  // another structure type: skipped
+        break;
+    }
+    offset += structure_length;
+  }
+  return true;
+}
+
+void ParameterWalk::integer(const Record& record, const char* name) {
+  set_integer(" Integer Parm ", record.identifier, record.bytes.int32_at(offsetof(KXCFIN, Value)),
+              name);
+  zlist_.append(" ");
+  zlist_.append(name);
+}
+
+bool ParameterWalk::string(const Record& record, const char* name) {
+  const uint32_t string_length =
+      static_cast<uint32_t>(record.bytes.int32_at(offsetof(KXCFST, StringLength)));
+  if (!record.bytes.holds(sizeof(KXCFST), string_length)) return bad_length(record);
+  const std::string_view value(record.bytes.bytes + sizeof(KXCFST), string_length);
+  {
+    DecoderTrace line(out_);
+    line << " String Parm " << static_cast<long>(record.identifier) << " Value ";
+    line.text_until_nul(value) << " into  " << name << " ";
+  }
+  set_text(name, value);
+  zlist_.append(" ");
+  zlist_.append(name);
+  return true;
+}
+
+bool ParameterWalk::take_items(const Record& record, uint32_t count) {
+  if (count > item_budget_) {
+    failure_->set(-17, "Element %lu has a bad count (%lu) ", record.number,
+                  static_cast<unsigned long>(count));
+    return false;
+  }
+  item_budget_ -= count;
+  return true;
+}
+
+bool ParameterWalk::integer_list(const Record& record, const char* name) {
+  const uint32_t count = static_cast<uint32_t>(record.bytes.int32_at(offsetof(KXCFIL, Count)));
+  if (!take_items(record, count)) return false;
+  if (!record.bytes.holds(sizeof(KXCFIL), uint64_t{count} * sizeof(int32_t))) {
+    return bad_length(record);
+  }
+  if (count == 0) return true;
+  DecoderTrace(out_) << " Integer List " << static_cast<unsigned long>(count) << " Values ";
+  char suffix[kItemSuffixSize];
+  char digits[16];
+  std::snprintf(suffix, sizeof suffix, "%s.0", name);
+  set_text(suffix, unsigned_text(count, digits));
+  zlist_.append(" ");
+  zlist_.append(suffix);
+  for (uint32_t item = 1; item <= count; ++item) {
+    std::snprintf(suffix, sizeof suffix, "%s.%lu", name, static_cast<unsigned long>(item));
+    const size_t offset = sizeof(KXCFIL) + (item - 1) * sizeof(int32_t);
+    set_integer(" Integer List ", record.identifier, record.bytes.int32_at(offset), suffix);
+    zlist_.append(" ");
+    zlist_.append(suffix);
+  }
+  return true;
+}
+
+bool ParameterWalk::string_list(const Record& record, const char* name) {
+  const uint32_t count = static_cast<uint32_t>(record.bytes.int32_at(offsetof(KXCFSL, Count)));
+  const uint32_t string_length =
+      static_cast<uint32_t>(record.bytes.int32_at(offsetof(KXCFSL, StringLength)));
+  if (!take_items(record, count)) return false;
+  if (!record.bytes.holds(sizeof(KXCFSL), uint64_t{count} * string_length)) {
+    return bad_length(record);
+  }
+  if (count == 0) return true;
+  DecoderTrace(out_) << " String List " << static_cast<unsigned long>(count) << " Values ";
+  char suffix[kItemSuffixSize];
+  char digits[16];
+  std::snprintf(suffix, sizeof suffix, "%s.0", name);
+  set_text(suffix, unsigned_text(count, digits));
+  zlist_.append(" ");
+  zlist_.append(suffix);
+  for (uint32_t item = 1; item <= count; ++item) {
+    std::snprintf(suffix, sizeof suffix, "%s.%lu", name, static_cast<unsigned long>(item));
+    const size_t offset = sizeof(KXCFSL) + size_t{item - 1} * string_length;
+    const std::string_view value(record.bytes.bytes + offset, string_length);
+    {
+      DecoderTrace line(out_);
+      line << " String List " << static_cast<long>(record.identifier) << " Value ";
+      line.text_until_nul(value) << " into  " << suffix << " ";
+    }
+    set_text(suffix, value);
+    zlist_.append(" ");
+    zlist_.append(suffix);
+  }
+  return true;
+}
+
+void ParameterWalk::set_integer(const char* label, int32_t identifier, int32_t value,
+                                const char* suffix) {
+  char text[16];
+  int length;
+  if (shown_in_hex(identifier)) {
+    length = std::snprintf(text, sizeof text, "%08lX",
+                           static_cast<unsigned long>(static_cast<uint32_t>(value)));
+    DecoderTrace(out_) << label << static_cast<long>(identifier) << " Value "
+                       << static_cast<long>(value) << " displayed as hex " << text << " ";
+  } else {
+    length = std::snprintf(text, sizeof text, "%lu",
+                           static_cast<unsigned long>(static_cast<uint32_t>(value)));
+  }
+  DecoderTrace(out_) << label << static_cast<long>(identifier) << " Value "
+                     << static_cast<long>(value) << " into  " << suffix << " ";
+  set_text(suffix, std::string_view(text, static_cast<size_t>(length)));
+}
+
+void ParameterWalk::set_text(const char* suffix, std::string_view value) {
+  out_.set(suffix, value);
+}
+
+}  // namespace
+
+bool check_event(int32_t claimed_length, const char* bytes, size_t real_length, DecoderOutput& out,
+                 EventSummary* summary, DecodeFailure* failure) {
+  MessageView message;
+  if (!check_message_input(claimed_length, bytes, real_length, &message, failure)) return false;
+  DecoderTrace(out) << "Starting to examine the Event ";
+  if (message.int32_at(offsetof(KXCFH, Type)) != KXCFT_EVENT) {
+    failure->set(-10, "Not an Event Header ");
+    return false;
+  }
+  if (message.length < kEventHeaderLength) {
+    failure->set(-11, "Too short for an Event (%lu bytes!) ",
+                 static_cast<unsigned long>(message.length));
+    return false;
+  }
+
+  DecoderTrace(out) << "Determining Event general Category ";
+  const int32_t command = message.int32_at(offsetof(KXCFH, Command));
+  switch (command) {
+    case KXCMD_Q_MGR_EVENT:
+      DecoderTrace(out) << "It is a QMGR    Event ";
+      break;
+    case KXCMD_PERFM_EVENT:
+      DecoderTrace(out) << "It is a PERF    Event ";
+      break;
+    case KXCMD_CHANNEL_EVENT:
+      DecoderTrace(out) << "It is a CHANNEL Event ";
+      break;
+    default:
+      failure->set(-12, "Unknown Event Category (%lu) ",
+                   static_cast<unsigned long>(static_cast<uint32_t>(command)));
+      return false;
+  }
+
+  const int32_t reason = message.int32_at(offsetof(KXCFH, Reason));
+  const char* event_name = event_type_name(reason);
+  DecoderTrace(out) << "Event " << static_cast<long>(reason) << " maps to "
+                    << (event_name ? event_name : "") << (event_name ? " " : " which is unknown ");
+  if (event_name == nullptr) {
+    failure->set(-13, "Unknown Event Type (%lu) ",
+                 static_cast<unsigned long>(static_cast<uint32_t>(reason)));
+    return false;
+  }
+
+  const uint32_t count = static_cast<uint32_t>(message.int32_at(offsetof(KXCFH, ParameterCount)));
+  DecoderTrace(out) << "There are " << static_cast<unsigned long>(count)
+                    << " elements in the Event ";
+  if (count == 0) {
+    failure->set(-14, "No elements in the Event ");
+    return false;
+  }
+
+  // The whole walk, writing nothing, so that a bad record anywhere is found
+  // before the first variable is set; it also measures the ZLIST.
+  SilentOutput silent;
+  ZlistText measure;
+  measure.append(kZlistStart);
+  if (!ParameterWalk(silent, measure, failure).walk(message, count)) return false;
+
+  summary->message = message;
+  summary->reason = reason;
+  summary->event_name = event_name;
+  summary->parameter_count = count;
+  summary->zlist_length = measure.length();
+  return true;
+}
+
+void write_event(const EventSummary& summary, char* zlist_storage, DecoderOutput& out) {
+  char digits[16];
+  out.set("TYPE", "EVENT");
+  out.set("NAME", summary.event_name);
+  out.set("REA", unsigned_text(static_cast<uint32_t>(summary.reason), digits));
+  ZlistText zlist(zlist_storage, summary.zlist_length);
+  zlist.append(kZlistStart);
+  DecoderTrace(out) << "Now starting to scan the Event ";
+  DecodeFailure unexpected;  // cannot happen: the same walk passed in check_event()
+  ParameterWalk(out, zlist, &unexpected).walk(summary.message, summary.parameter_count);
+  DecoderTrace(out) << "All Event fields extracted ";
+  out.set("ZLIST", zlist.text());
+}
+
+}  // namespace zolka

@@ -1,0 +1,53 @@
+// event_function.cpp: ZOLKAEVENT, the REXX function that lays out an event
+// message (queue-manager, performance or channel event) in a stem.
+//
+// ZOLKAEVENT(input., output.) reads the message from the data stem input.
+// and writes TYPE, NAME, REA, one variable (or one list of variables) per
+// parameter record under its short name, and a ZLIST into output..  It
+// needs no connection.
+#include <cstdlib>
+
+#include "core/frame.h"
+#include "decoders/event_decoder.h"
+#include "decoders/stem_output.h"
+
+namespace zolka {
+namespace {
+
+constexpr char kCategory[] = "EVENT";
+constexpr ArgSpec kEventArgs[] = {
+    {"Null input stem var", "Zero input stem var"},
+    {"Null output stem var", "Zero output stem var"},
+};
+constexpr FunctionSpec kEventSpec =
+    function_spec("ZOLKAEVENT", "ZOLKAevent", kCategory, kEventArgs);
+
+void event_work(Call& call) {
+  FetchedMessage message(call.arg(0));
+  StemOutput out(call.arg(1), kCategory, StemOutput::SetTrace::kPutVar);
+  EventSummary summary;
+  DecodeFailure failure;
+  if (!check_event(message.claimed_length(), message.bytes(), message.real_length(), out, &summary,
+                   &failure)) {
+    call.fail(failure.code, failure.message);
+    return;
+  }
+  // The ZLIST grows with the lists of the message; its storage is had
+  // before anything is written, so a shortage leaves the stem untouched.
+  char* zlist = static_cast<char*>(std::malloc(summary.zlist_length));
+  if (zlist == nullptr) {
+    call.failf(-18, "No storage for the ZLIST (%lu bytes!) ",
+               static_cast<unsigned long>(summary.zlist_length));
+    return;
+  }
+  write_event(summary, zlist, out);
+  std::free(zlist);
+  call.succeed();
+}
+
+}  // namespace
+}  // namespace zolka
+
+ZOLKA_FUNCTION(ZOLKAEVENT) {
+  return zolka::run_function(zolka::kEventSpec, argc, argv, result, zolka::event_work);
+}

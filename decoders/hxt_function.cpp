@@ -1,0 +1,81 @@
+// hxt_function.cpp: ZOLKAHXT, the REXX function that lays out the
+// dead-letter or transmission-queue header at the front of a message.
+//
+// ZOLKAHXT(input., output.) reads the message from the data stem input.
+// (length in tail 0, bytes in tail 1) and writes the header's fields, the
+// data after the header (tails 0 and 1, ready for another decoder) and a
+// ZLIST into output.; for a transmission-queue header also the embedded
+// message descriptor.  It needs no connection.
+#include <cstring>
+
+#include "core/frame.h"
+#include "core/trace.h"
+#include "core/variables.h"
+#include "decoders/header_decoder.h"
+#include "decoders/stem_output.h"
+#include "records/stem_converters.h"
+
+namespace zolka {
+namespace {
+
+constexpr char kCategory[] = "HXT";
+constexpr ArgSpec kHxtArgs[] = {
+    {"Null input stem var", "Zero input stem var"},
+    {"Null output stem var", "Zero output stem var"},
+};
+constexpr FunctionSpec kHxtSpec = function_spec("ZOLKAHXT", "ZOLKAhxt", kCategory, kHxtArgs);
+
+void trace_layout(const HeaderLayout& layout) {
+  const char* name = layout.header_name();
+  TraceLine(kCategory) << " Msg  length " << static_cast<unsigned long>(layout.message.length)
+                       << " " << name << "  length "
+                       << static_cast<unsigned long>(layout.header_length) << " Data length "
+                       << static_cast<unsigned long>(layout.data_length()) << " ";
+  TraceLine line(kCategory);
+  line << " Data area ";
+  line.address(layout.message.bytes);
+  line << " Start of " << name << " ";
+  line.address(layout.message.bytes);
+  line << " Start of data ";
+  line.address(layout.data());
+  line << " <";
+  line.text_until_nul(layout.data(), layout.data_length());
+  line << "> ";
+}
+
+void hxt_work(Call& call) {
+  const RXSTRING& output_stem = call.arg(1);
+  FetchedMessage message(call.arg(0));
+  HeaderLayout layout;
+  DecodeFailure failure;
+  if (!check_header(message.claimed_length(), message.bytes(), message.real_length(), &layout,
+                    &failure)) {
+    call.fail(failure.code, failure.message);
+    return;
+  }
+
+  const bool dead_letter = layout.kind == HeaderKind::kDeadLetter;
+  TraceLine(kCategory) << (dead_letter ? "Unravelling a DLH" : "Unravelling a XQH");
+  trace_layout(layout);
+  put_var0(output_stem, static_cast<uint32_t>(layout.data_length()));
+  put_var1(output_stem, layout.data_length(), layout.data());
+
+  StemOutput out(output_stem, kCategory, StemOutput::SetTrace::kDecoderLine);
+  write_header_fields(layout, out);
+  if (!dead_letter) {
+    TraceLine(kCategory) << "Generating the XQH.MD";
+    const KXMD descriptor = embedded_descriptor(layout);
+    make_stem_from_md(&descriptor, output_stem);
+    TraceLine(kCategory) << "End of XQH.MD generation";
+  }
+  out.set("ZLIST", header_zlist(layout.kind));
+  TraceLine(kCategory) << (dead_letter ? "Unravelled the DLH" : "Unravelled the XQH");
+  call.succeed();
+}
+
+}  // namespace
+}  // namespace zolka
+
+ZOLKA_FUNCTION(ZOLKAHXT) {
+  return zolka::run_function(zolka::kHxtSpec, argc, argv, result, zolka::hxt_work);
+}

@@ -1,0 +1,93 @@
+// trigger_function.cpp: ZOLKATM, the REXX function that lays out a trigger
+// message or a trigger data string in a stem.
+//
+// ZOLKATM(input., output.) takes a trigger message from the data stem
+// input. (a first argument ending in a period) and also builds PL, the
+// trigger data string to start the application with, carrying the name of
+// the queue manager the calling thread is connected to.  ZOLKATM(data,
+// output.) takes the trigger data string a triggered script was started
+// with.  It needs no connection.
+#include <cstring>
+
+#include "core/frame.h"
+#include "core/trace.h"
+#include "decoders/stem_output.h"
+#include "decoders/trigger_decoder.h"
+#include "objects/queue_object.h"
+#include "objects/thread_ownership.h"
+
+namespace zolka {
+namespace {
+
+constexpr char kCategory[] = "TM";
+constexpr ArgSpec kTmArgs[] = {
+    {"Null input stem var", "Zero input stem var"},
+    {"Null output stem var", "Zero output stem var"},
+};
+constexpr FunctionSpec kTmSpec = function_spec("ZOLKATM", "ZOLKAtm", kCategory, kTmArgs);
+
+// The queue-manager name of the calling thread's connection, blank padded;
+// all blanks when the thread has none.  Reads only the thread's own records.
+void find_queue_manager(char (&name)[kTriggerQueueManagerLength]) {
+  std::memset(name, ' ', sizeof name);
+  TraceLine(kCategory) << "Finding the QM ";
+  if (isthreadconn() == 0) return;
+  for (int number = kFirstHandle; number <= kLastHandle; ++number) {
+    const QueueObject& record = queue_object(number);
+    if (iscurrthread(record) == 0 || record.qmgr_name[0] == '\0') continue;
+    std::memcpy(name, record.qmgr_name, strnlen(record.qmgr_name, sizeof name));
+    TraceLine(kCategory) << "Found QM in Object " << number;
+    TraceLine(kCategory) << "QM name is /" << std::string_view(name, sizeof name) << "/ ";
+    return;
+  }
+}
+
+void trigger_message(Call& call, StemOutput& out) {
+  TraceLine(kCategory) << "Processing a Trigger Message";
+  FetchedMessage message(call.arg(0));
+  MessageView bytes;
+  DecodeFailure failure;
+  if (!check_trigger_message(message.claimed_length(), message.bytes(), message.real_length(), out,
+                             &bytes, &failure)) {
+    call.fail(failure.code, failure.message);
+    return;
+  }
+  TraceLine(kCategory) << "Unravelling a TM message";
+  char queue_manager[kTriggerQueueManagerLength];
+  find_queue_manager(queue_manager);
+  write_trigger_message(bytes, queue_manager, out);
+  TraceLine(kCategory) << "Unravelled the TM";
+  call.succeed();
+}
+
+void trigger_data(Call& call, StemOutput& out) {
+  TraceLine(kCategory) << "Processing Trigger Data";
+  const RXSTRING& data = call.arg(0);
+  DecodeFailure failure;
+  if (!check_trigger_data(data.strptr, data.strlength, out, &failure)) {
+    call.fail(failure.code, failure.message);
+    return;
+  }
+  TraceLine(kCategory) << "Unravelling Trigger Data";
+  write_trigger_data(data.strptr, out);
+  TraceLine(kCategory) << "Unravelled the Trigger Data";
+  call.succeed();
+}
+
+void tm_work(Call& call) {
+  const RXSTRING& first = call.arg(0);
+  StemOutput out(call.arg(1), kCategory, StemOutput::SetTrace::kDecoderLine);
+  // A stem name ends in its period; anything else is trigger data.
+  if (first.strptr[first.strlength - 1] == '.') {
+    trigger_message(call, out);
+  } else {
+    trigger_data(call, out);
+  }
+}
+
+}  // namespace
+}  // namespace zolka
+
+ZOLKA_FUNCTION(ZOLKATM) {
+  return zolka::run_function(zolka::kTmSpec, argc, argv, result, zolka::tm_work);
+}
