@@ -21,7 +21,7 @@ constexpr KXLONG kPositionOptions = kBrowseOptions | KXGMO_MSG_UNDER_CURSOR;
 constexpr KXLONG kAllGetOptions = KXGMO_WAIT | KXGMO_SYNCPOINT | KXGMO_NO_SYNCPOINT |
                                   kPositionOptions | KXGMO_ACCEPT_TRUNCATED_MSG |
                                   KXGMO_FAIL_IF_QUIESCING | KXGMO_CONVERT;
-constexpr auto kWaitSlice = std::chrono::milliseconds(1000);
+constexpr auto kWaitSlice = std::chrono::milliseconds(2000);
 
 bool all_zero(const KXBYTE* p, std::size_t n) {
   return std::all_of(p, p + n, [](KXBYTE b) { return b == 0; });

@@ -38,10 +38,13 @@ std::string kxqm_home() {
   if (env != nullptr && *env != '\0') return env;
   const char* home = std::getenv("HOME");
   std::string base;
+  char buffer[16384];
   if (home != nullptr && *home != '\0') {
     base = home;
-  } else if (const passwd* pw = getpwuid(geteuid()); pw != nullptr && pw->pw_dir != nullptr) {
-    base = pw->pw_dir;
+  } else if (passwd pw{}, *found = nullptr;
+             getpwuid_r(geteuid(), &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
+             pw.pw_dir != nullptr) {
+    base = pw.pw_dir;
   } else {
     base = "/tmp";
   }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace kxqm {
 
@@ -81,8 +82,12 @@ const std::string& program_name() {
 
 const std::string& user_name() {
   static const std::string name = [] {
-    if (const passwd* pw = getpwuid(geteuid()); pw != nullptr && pw->pw_name != nullptr)
-      return std::string(pw->pw_name);
+    passwd pw{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(geteuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        pw.pw_name != nullptr)
+      return std::string(pw.pw_name);
     return std::to_string(geteuid());
   }();
   return name;

@@ -2,12 +2,27 @@
 #include "store/sqlite_db.h"
 
 #include <climits>
+#include <ctime>
 
 namespace kxqm::sqlite {
 
 namespace {
+
 // How long a statement waits for another writer before giving up.
-constexpr int kBusyTimeoutMs = 60000;
+constexpr long kBusyTimeoutUs = 60L * 1000 * 1000;
+
+// Waits for the write lock in short, growing naps: other writers hold it
+// for one short transaction only, so waking often keeps competing
+// processes moving (SQLite's own handler sleeps up to 100 ms at a time).
+int busy_wait(void* /*unused*/, int attempt) {
+  long nap_us = attempt < 6 ? 50L << attempt : 2000;
+  long waited_us = attempt < 6 ? (50L << attempt) - 50 : 3150 + (attempt - 6) * 2000L;
+  if (waited_us > kBusyTimeoutUs) return 0;
+  timespec ts{0, nap_us * 1000};
+  nanosleep(&ts, nullptr);
+  return 1;
+}
+
 }  // namespace
 
 StoreStatus status_of(int code) {
@@ -123,7 +138,7 @@ std::unique_ptr<Database> Database::open(const std::string& path, bool create,
   }
   std::unique_ptr<Database> out(new Database(db));
   sqlite3_extended_result_codes(db, 0);
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_busy_handler(db, busy_wait, nullptr);
   try {
     out->exec("PRAGMA journal_mode=WAL");
     out->exec("PRAGMA foreign_keys=OFF");

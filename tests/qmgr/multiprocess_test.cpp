@@ -76,6 +76,8 @@ TEST_F(MultiProcessTest, KilledProcessLosesOnlyItsUncommittedWork) {
 
   // A new connection recovers what the killed processes left.
   KXHCONN after = connect_ok();
+  const KXLONG out_depth = depth(after, "OUT");
+  const KXLONG in_depth = depth(after, "IN");
   KXHOBJ out_in = open_ok(after, "OUT", KXOO_INPUT_SHARED | KXOO_BROWSE);
   KXHOBJ in_in = open_ok(after, "IN", KXOO_INPUT_SHARED);
   std::set<std::string> seen;
@@ -94,6 +96,9 @@ TEST_F(MultiProcessTest, KilledProcessLosesOnlyItsUncommittedWork) {
   }
   int in_left = 0;
   while (get(after, in_in, 0, 4096).codes == kOk) ++in_left;
+  // The depth counters agree with what was there to get.
+  EXPECT_EQ(out_depth, out_count);
+  EXPECT_EQ(in_depth, in_left);
   // Every committed unit of work put 5 and took 3; nothing else survived.
   ASSERT_EQ(out_count % 5, 0);
   int units = out_count / 5;

@@ -25,8 +25,9 @@ TEST_F(WaitTest, WaitEndsAfterTheIntervalWithoutAMessage) {
   EXPECT_EQ(get(h, in, KXGMO_WAIT, 100, nullptr, -5).codes, failed(KXRC_WAIT_INTERVAL_ERROR));
 }
 
-// Waits of at most 900 ms for messages put about 300 ms in: a waiter that
-// was not woken would only look again after its one-second slice.
+// Messages come about 300 ms into a wait; a waiter that was not woken would
+// only look again after its two-second slice, so anything well below that
+// shows a wake-up (the margin absorbs a slow start of the other process).
 TEST_F(WaitTest, PutFromAnotherThreadWakesTheWaiterPromptly) {
   KXHCONN h = connect_ok();
   KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_SHARED);
@@ -57,7 +58,7 @@ TEST_F(WaitTest, PutFromAnotherThreadWakesTheWaiterPromptly) {
   EXPECT_EQ(g.codes, kOk);
   EXPECT_EQ(g.data, "wake!");
   EXPECT_GE(waited, 350);
-  EXPECT_LT(waited, 900);
+  EXPECT_LT(waited, 1500);
 }
 
 TEST_F(WaitTest, PutFromAnotherProcessWakesTheWaiterPromptly) {
@@ -69,7 +70,7 @@ TEST_F(WaitTest, PutFromAnotherProcessWakesTheWaiterPromptly) {
   long waited = elapsed_ms(start);
   EXPECT_EQ(wait_worker(w), 0);
   EXPECT_EQ(g.data, "from-afar-0");
-  EXPECT_LT(waited, 900);
+  EXPECT_LT(waited, 1500);
 }
 
 TEST_F(WaitTest, InhibitingGetsEndsAWait) {
@@ -83,7 +84,7 @@ TEST_F(WaitTest, InhibitingGetsEndsAWait) {
   });
   auto start = Clock::now();
   EXPECT_EQ(get(h, in, KXGMO_WAIT, 100, nullptr, 5000).codes, failed(KXRC_GET_INHIBITED));
-  EXPECT_LT(elapsed_ms(start), 900);
+  EXPECT_LT(elapsed_ms(start), 1500);
   admin.join();
 }
 
