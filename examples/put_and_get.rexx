@@ -20,7 +20,7 @@ do i = 1 to 3
   msg.0 = length(msg.1)
   md.FORM = 'KXSTR'              /* the data is text */
   call check ZOLKAPUT(hq, 'msg.', 'md.', 'omd.', 'pmo.', 'opmo.')
-  say 'put:' msg.1 '(message id' c2x(left(omd.MSGID, 12))'...)'
+  say 'put:' msg.1 '(message id ...'c2x(right(omd.MSGID, 8))')'
 end
 
 do forever

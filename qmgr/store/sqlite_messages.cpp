@@ -28,9 +28,17 @@ enum class Position { kAny, kAfter, kExact };
 // Parameters: ?1 queue, ?2 message id, ?3 correlation id, ?4 priority and
 // ?5 sequence number of the position.
 std::string candidate_sql(DeliveryOrder order, bool by_msg_id, bool by_correl_id, Position pos) {
+  // An identifier picks out a message or two, so its index beats walking
+  // the queue in delivery order (which the planner would rather do).
   std::string sql =
       "SELECT seq, priority, persistent, backout_count, expires_at, descriptor, data"
-      " FROM messages WHERE queue_id = ?1 AND state = 0";
+      " FROM messages";
+  if (by_msg_id) {
+    sql += " INDEXED BY messages_by_msg_id";
+  } else if (by_correl_id) {
+    sql += " INDEXED BY messages_by_correl_id";
+  }
+  sql += " WHERE queue_id = ?1 AND state = 0";
   if (by_msg_id) sql += " AND msg_id = ?2";
   if (by_correl_id) sql += " AND correl_id = ?3";
   if (pos == Position::kExact) sql += " AND seq = ?5";

@@ -145,5 +145,32 @@ TEST_F(OpenTest, DisconnectClosesEverythingAndDropsDynamicQueues) {
   EXPECT_EQ(open(again, name, KXOO_OUTPUT, &o), failed(KXRC_UNKNOWN_OBJECT_NAME));
 }
 
+TEST_F(OpenTest, PermanentDynamicQueueStaysUntilClosedWithDelete) {
+  define("PERM.MODEL", {{QueueInt::kQueueType, KXQT_MODEL},
+                        {QueueInt::kDefinitionType, KXQDT_PERMANENT_DYNAMIC}});
+  KXHCONN h = connect_ok();
+  KXOD od;
+  kx_init_od(&od);
+  std::memcpy(od.ObjectName, "PERM.MODEL", 10);
+  std::memcpy(od.DynamicQName, "KEEP.ME", 7);
+  KXHOBJ q = 0;
+  Codes c{};
+  KXOPEN(h, &od, KXOO_OUTPUT, &q, &c.cc, &c.reason);
+  ASSERT_EQ(c, kOk);
+  EXPECT_EQ(std::string(od.ObjectName, 7), "KEEP.ME");
+  ASSERT_EQ(put(h, q, "stays"), kOk);
+  KXCLOSE(h, &q, KXCO_NONE, &c.cc, &c.reason);
+  ASSERT_EQ(c, kOk);
+  q = open_ok(h, "KEEP.ME", KXOO_INPUT_SHARED);
+  KXHOBJ o = 0;
+  EXPECT_EQ(open(h, "PERM.MODEL", KXOO_OUTPUT, &o), failed(KXRC_OBJECT_ALREADY_EXISTS));
+  KXCLOSE(h, &q, KXCO_DELETE, &c.cc, &c.reason);
+  EXPECT_EQ(c, failed(KXRC_Q_NOT_EMPTY));
+  EXPECT_NE(q, 0);  // still open
+  KXCLOSE(h, &q, KXCO_DELETE_PURGE, &c.cc, &c.reason);
+  EXPECT_EQ(c, kOk);
+  EXPECT_EQ(open(h, "KEEP.ME", KXOO_OUTPUT, &o), failed(KXRC_UNKNOWN_OBJECT_NAME));
+}
+
 }  // namespace
 }  // namespace kxqm::test
