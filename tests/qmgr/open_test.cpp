@@ -163,7 +163,11 @@ TEST_F(OpenTest, PermanentDynamicQueueStaysUntilClosedWithDelete) {
   ASSERT_EQ(c, kOk);
   q = open_ok(h, "KEEP.ME", KXOO_INPUT_SHARED);
   KXHOBJ o = 0;
-  EXPECT_EQ(open(h, "PERM.MODEL", KXOO_OUTPUT, &o), failed(KXRC_OBJECT_ALREADY_EXISTS));
+  kx_init_od(&od);
+  std::memcpy(od.ObjectName, "PERM.MODEL", 10);
+  std::memcpy(od.DynamicQName, "KEEP.ME", 7);
+  KXOPEN(h, &od, KXOO_OUTPUT, &o, &c.cc, &c.reason);
+  EXPECT_EQ(c, failed(KXRC_OBJECT_ALREADY_EXISTS));
   KXCLOSE(h, &q, KXCO_DELETE, &c.cc, &c.reason);
   EXPECT_EQ(c, failed(KXRC_Q_NOT_EMPTY));
   EXPECT_NE(q, 0);  // still open
