@@ -219,7 +219,7 @@ StoreStatus SqliteSession::list_queues(std::vector<QueueDefinition>* out) {
     Transaction tx(*db_, Transaction::kRead);
     read_queues(all_queues_sql().c_str(), out, [](Statement&) {});
     auto st = db_->statement(
-        "SELECT queue_id, count(*) FROM messages WHERE state <> 0 GROUP BY queue_id");
+        "SELECT queue_id, count(*) FROM messages WHERE owner IS NOT NULL GROUP BY queue_id");
     while (st->step()) {
       for (auto& q : *out)
         if (q.id == st->column_int(0)) q.uncommitted_count = static_cast<std::int32_t>(st->column_int(1));
