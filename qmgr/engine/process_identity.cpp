@@ -43,6 +43,12 @@ std::string read_boot_id() {
   return id;
 }
 
+std::string read_host_name() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
 }  // namespace
 
 const ProcessIdentity& current_process() {
@@ -51,13 +57,16 @@ const ProcessIdentity& current_process() {
   long pid = static_cast<long>(getpid());
   if (identity.pid != pid) {
     static const std::string boot = read_boot_id();
-    identity = ProcessIdentity{pid, start_ticks_of(pid), boot};
+    static const std::string host = read_host_name();
+    identity = ProcessIdentity{pid, start_ticks_of(pid), boot, host};
   }
   return identity;
 }
 
 bool process_alive(const ProcessIdentity& p) {
   const ProcessIdentity& me = current_process();
+  // Processes of other machines cannot be judged from here.
+  if (p.host != me.host) return true;
   if (!p.boot_id.empty() && !me.boot_id.empty() && p.boot_id != me.boot_id) return false;
   if (p.pid <= 0) return false;
   if (kill(static_cast<pid_t>(p.pid), 0) != 0 && errno == ESRCH) return false;

@@ -10,8 +10,10 @@ namespace kxqm {
 
 // The calling process.
 const ProcessIdentity& current_process();
-// False only when the process is known to be gone: another boot, no such
-// pid, or a pid now used by a process started at another time.
+// False only when the process is known to be gone: a process of this
+// machine from another boot, with no such pid, or with a pid now used by a
+// process started at another time.  Processes of other machines count as
+// running.
 bool process_alive(const ProcessIdentity& p);
 // Name of the running program (its file name), for PutApplName.
 const std::string& program_name();

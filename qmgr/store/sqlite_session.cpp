@@ -78,10 +78,10 @@ StoreStatus SqliteSession::register_connection(const ProcessIdentity& process,
   return guarded([&] {
     db_->set_full_sync(false);
     auto st = db_->statement(
-        "INSERT INTO connections(pid, start_ticks, boot_id, appl_name, started_ms)"
-        " VALUES(?1, ?2, ?3, ?4, ?5)");
+        "INSERT INTO connections(pid, start_ticks, boot_id, host, appl_name, started_ms)"
+        " VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
     st->bind(1, process.pid).bind(2, process.start_ticks).bind_text(3, process.boot_id);
-    st->bind_text(4, appl_name).bind(5, now_ms()).run();
+    st->bind_text(4, process.host).bind_text(5, appl_name).bind(6, now_ms()).run();
     *connection_id = sqlite3_last_insert_rowid(db_->handle());
     return StoreStatus::kOk;
   });
@@ -119,9 +119,10 @@ StoreStatus SqliteSession::recover_abandoned(const LivenessCheck& is_alive, int*
   return guarded([&] {
     std::vector<std::int64_t> dead;
     {
-      auto st = db_->statement("SELECT id, pid, start_ticks, boot_id FROM connections");
+      auto st = db_->statement("SELECT id, pid, start_ticks, boot_id, host FROM connections");
       while (st->step()) {
-        ProcessIdentity p{st->column_int(1), st->column_int(2), st->column_text(3)};
+        ProcessIdentity p{st->column_int(1), st->column_int(2), st->column_text(3),
+                          st->column_text(4)};
         if (!is_alive(p)) dead.push_back(st->column_int(0));
       }
     }
@@ -143,13 +144,14 @@ StoreStatus SqliteSession::list_connections(std::vector<ConnectionInfo>* out) {
   out->clear();
   return guarded([&] {
     auto st = db_->statement(
-        "SELECT id, pid, start_ticks, boot_id, appl_name, started_ms FROM connections ORDER BY id");
+        "SELECT id, pid, start_ticks, boot_id, host, appl_name, started_ms FROM connections"
+        " ORDER BY id");
     while (st->step()) {
       ConnectionInfo c;
       c.id = st->column_int(0);
-      c.process = {st->column_int(1), st->column_int(2), st->column_text(3)};
-      c.appl_name = st->column_text(4);
-      c.started_ms = st->column_int(5);
+      c.process = {st->column_int(1), st->column_int(2), st->column_text(3), st->column_text(4)};
+      c.appl_name = st->column_text(5);
+      c.started_ms = st->column_int(6);
       out->push_back(std::move(c));
     }
     return StoreStatus::kOk;

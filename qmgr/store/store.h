@@ -15,7 +15,12 @@
 // read a mark, look for a message, and wait for the mark to move.
 //
 // The only implementation today keeps everything in one SQLite file per
-// queue manager; every line of SQL lives behind this interface.
+// queue manager; every line of SQL lives behind this interface.  The
+// operations are shaped so that a server database can stand behind them as
+// well: take_message is one "find the first available row and claim it"
+// (SELECT ... FOR UPDATE SKIP LOCKED there), change marks and waits map to
+// LISTEN/NOTIFY, and connections carry their host so that machines sharing
+// a store never judge each other's processes.
 #pragma once
 
 #include <chrono>
@@ -56,6 +61,7 @@ struct ProcessIdentity {
   std::int64_t pid = 0;
   std::int64_t start_ticks = 0;  // start time of the process, in clock ticks after boot
   std::string boot_id;           // identity of the machine's current boot
+  std::string host;              // the machine's name
 };
 
 // Order in which a queue delivers its messages.
