@@ -1,7 +1,8 @@
 #!/bin/sh
 # test.sh: installs what is missing, builds ZOLKA and runs the whole test
 # suite: the normal build, then the same suite under AddressSanitizer with
-# UndefinedBehaviorSanitizer.  Set ZOLKA_QUICK=1 to skip the sanitizer pass.
+# UndefinedBehaviorSanitizer, and a bounded run of every fuzz target.
+# Set ZOLKA_QUICK=1 to run the normal build's suite only.
 set -eu
 cd "$(dirname "$0")/.."
 JOBS="$(nproc)"
@@ -20,5 +21,10 @@ run_suite() {
 run_suite build
 if [ "${ZOLKA_QUICK:-0}" != 1 ]; then
   run_suite build-asan -DZOLKA_SANITIZE=address -DZOLKA_BUILD_BENCH=OFF
+  echo "== fuzz targets (bounded run)"
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DZOLKA_BUILD_FUZZ=ON -DZOLKA_BUILD_TESTS=ON \
+    -DZOLKA_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-fuzz -j"$JOBS" --target header_fuzz event_fuzz trigger_fuzz
+  ctest --test-dir build-fuzz -R '^fuzz\.' --output-on-failure
 fi
 echo "== all tests passed"
