@@ -227,10 +227,7 @@ void general_help(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    general_help(std::cerr);
-    return kUsage;
-  }
+  if (argc < 2) return fail("no command given; run 'kxqm --help' for the list", kUsage);
   std::string name = argv[1];
   if (name == "--help" || name == "-h" || name == "help") {
     general_help(std::cout);

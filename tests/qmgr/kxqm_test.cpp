@@ -75,11 +75,12 @@ TEST_F(KxqmTest, RefusalsAreOneLineErrorsThatChangeNothing) {
       {{"delete", "NOPE"}, 1, "does not exist"},
       {{"show", "QM1", "MISSING"}, 1, "does not exist"},
       {{"frobnicate"}, 2, "unknown command"},
+      {{}, 2, "kxqm --help"},
       {{"remove", "QM1"}, 2, "usage"},
   };
   for (const auto& c : cases) {
     CommandRun r = kxqm(c.args);
-    std::string what = c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
+    std::string what = c.args.empty() ? "(nothing)" : c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
     EXPECT_EQ(r.status, c.status) << what << ": " << r.err;
     EXPECT_TRUE(r.out.empty()) << what;
     ASSERT_FALSE(r.err.empty()) << what;
