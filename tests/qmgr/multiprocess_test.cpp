@@ -67,7 +67,10 @@ TEST_F(MultiProcessTest, KilledProcessLosesOnlyItsUncommittedWork) {
   int committed_before = 0;
   for (int round = 0; round < 4; ++round) {
     Worker w = start_worker({"churn", "QM1", "OUT", "IN", log});
-    std::this_thread::sleep_for(std::chrono::milliseconds(150 + rng() % 250));
+    // Let it commit at least once, then kill it at a random moment.
+    for (int i = 0; i < 3000 && static_cast<int>(read_lines(log).size()) <= committed_before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 200));
     kill_worker(w);
     int logged = static_cast<int>(read_lines(log).size());
     ASSERT_GT(logged, committed_before) << "the worker made no progress";

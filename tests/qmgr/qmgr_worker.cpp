@@ -2,7 +2,8 @@
 //
 // It connects to a queue manager on its own and does one job, named by
 // its first argument, reporting to standard output:
-//   put QM QUEUE COUNT PREFIX DELAY_MS   waits DELAY_MS, puts PREFIX0.. one by one
+//   put QM QUEUE COUNT PREFIX DELAY_MS   connects, prints "ready", waits
+//                                        DELAY_MS, puts PREFIX0.. one by one
 //   consume QM QUEUE OUTFILE             gets until a message "STOP"; every
 //                                        other message goes to OUTFILE, one a
 //                                        line; odd ones under syncpoint
@@ -95,9 +96,11 @@ void append_line(const char* file, const std::string& line) {
 int main(int argc, char** argv) {
   std::string job = argc > 1 ? argv[1] : "";
   if (job == "put" && argc == 7) {
-    usleep(static_cast<useconds_t>(std::atoi(argv[6])) * 1000);
     KXHCONN h = connect(argv[2]);
     KXHOBJ o = open(h, argv[3], KXOO_OUTPUT);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    usleep(static_cast<useconds_t>(std::atoi(argv[6])) * 1000);
     int n = std::atoi(argv[4]);
     for (int i = 0; i < n; ++i) put(h, o, argv[5] + std::to_string(i), KXPMO_NO_SYNCPOINT);
   } else if (job == "consume" && argc == 5) {

@@ -65,6 +65,7 @@ TEST_F(WaitTest, PutFromAnotherProcessWakesTheWaiterPromptly) {
   KXHCONN h = connect_ok();
   KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_SHARED);
   Worker w = start_worker({"put", "QM1", "Q1", "1", "from-afar-", "300"});
+  ASSERT_EQ(read_line(w, 30000), "ready");  // however long the start took
   auto start = Clock::now();
   Got g = get(h, in, KXGMO_WAIT, 100, nullptr, KXWI_UNLIMITED);
   long waited = elapsed_ms(start);
