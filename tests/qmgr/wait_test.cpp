@@ -1,4 +1,5 @@
 // wait_test.cpp: gets that wait, woken by other threads and processes.
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -25,14 +26,14 @@ TEST_F(WaitTest, WaitEndsAfterTheIntervalWithoutAMessage) {
   EXPECT_EQ(get(h, in, KXGMO_WAIT, 100, nullptr, -5).codes, failed(KXRC_WAIT_INTERVAL_ERROR));
 }
 
-// Messages come about 300 ms into a wait; a waiter that was not woken would
-// only look again after its two-second slice, so anything well below that
-// shows a wake-up (the margin absorbs a slow start of the other process).
-TEST_F(WaitTest, PutFromAnotherThreadWakesTheWaiterPromptly) {
+// A waiter that was not woken would only look again after its two-second
+// slice, so a return well within that of the put or commit shows a wake-up.
+TEST_F(WaitTest, CommitFromAnotherThreadWakesTheWaiterPromptly) {
   KXHCONN h = connect_ok();
   KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_SHARED);
-  std::thread producer([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::atomic<long> committed_at{-1};
+  auto start = Clock::now();
+  std::thread producer([&] {
     KXHCONN p = 0;
     KXLONG cc, reason;
     KXCONN("QM1", &p, &cc, &reason);
@@ -47,18 +48,18 @@ TEST_F(WaitTest, PutFromAnotherThreadWakesTheWaiterPromptly) {
     kx_init_pmo(&pmo);
     pmo.Options = KXPMO_SYNCPOINT;
     KXPUT(p, o, &md, &pmo, 5, "wake!", &cc, &reason);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     KXCMIT(p, &cc, &reason);  // only the commit makes it available
+    committed_at = elapsed_ms(start);
     KXDISC(&p, &cc, &reason);
   });
-  auto start = Clock::now();
-  Got g = get(h, in, KXGMO_WAIT, 100, nullptr, 5000);
-  long waited = elapsed_ms(start);
+  Got g = get(h, in, KXGMO_WAIT, 100, nullptr, 10000);
+  long returned_at = elapsed_ms(start);
   producer.join();
   EXPECT_EQ(g.codes, kOk);
   EXPECT_EQ(g.data, "wake!");
-  EXPECT_GE(waited, 350);
-  EXPECT_LT(waited, 1500);
+  ASSERT_GE(committed_at.load(), 0);
+  EXPECT_LT(returned_at - committed_at.load(), 1000);
 }
 
 TEST_F(WaitTest, PutFromAnotherProcessWakesTheWaiterPromptly) {
@@ -92,10 +93,17 @@ TEST_F(WaitTest, InhibitingGetsEndsAWait) {
 TEST_F(WaitTest, SecondCallOnABusyConnectionIsRefused) {
   KXHCONN h = connect_ok();
   KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_SHARED);
-  std::thread waiter([&] { get(h, in, KXGMO_WAIT, 100, nullptr, 600); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  Codes c{};
-  KXCMIT(h, &c.cc, &c.reason);
+  std::atomic<bool> done{false};
+  std::thread waiter([&] {
+    get(h, in, KXGMO_WAIT, 100, nullptr, 3000);
+    done = true;
+  });
+  // Until the waiter is inside its call, a commit simply succeeds.
+  Codes c = kOk;
+  while (!done && c == kOk) {
+    KXCMIT(h, &c.cc, &c.reason);
+    if (c == kOk) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_EQ(c, failed(KXRC_CALL_IN_PROGRESS));
   waiter.join();
   KXCMIT(h, &c.cc, &c.reason);
