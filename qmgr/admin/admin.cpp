@@ -123,7 +123,7 @@ Result create_qmgr(const std::string& name, const std::string& description) {
     if (store) session = store->open_session(&s);
     if (session) {
       for (auto q : {kDeadLetterQueue, kCommandQueue, kQmgrEventQueue, kPerfmEventQueue,
-                     kChannelEventQueue}) {
+                     kChannelEventQueue, kDefaultInitiationQueue}) {
         QueueDefinition def = default_local_queue(q);
         if (s == StoreStatus::kOk) s = session->create_queue(&def);
       }

@@ -67,7 +67,7 @@ constexpr AttributeInfo kAttributes[] = {
     {KXIA_USAGE, true, 0, Q, N, false},
     {KXCA_APPL_ID, false, 256, N, N, false},
     {KXCA_BACKOUT_REQ_Q_NAME, false, 48, Q, N, false},
-    {KXCA_BASE_Q_NAME, false, 48, N, N, false},
+    {KXCA_BASE_Q_NAME, false, 48, Q, N, false},
     {KXCA_COMMAND_INPUT_Q_NAME, false, 48, N, M, false},
     {KXCA_CREATION_DATE, false, 12, Q, N, false},
     {KXCA_CREATION_TIME, false, 8, Q, N, false},
@@ -81,12 +81,12 @@ constexpr AttributeInfo kAttributes[] = {
     {KXCA_Q_MGR_DESC, false, 64, N, M, false},
     {KXCA_Q_MGR_NAME, false, 48, N, M, false},
     {KXCA_Q_NAME, false, 48, Q, N, false},
-    {KXCA_REMOTE_Q_MGR_NAME, false, 48, N, N, false},
-    {KXCA_REMOTE_Q_NAME, false, 48, N, N, false},
+    {KXCA_REMOTE_Q_MGR_NAME, false, 48, Q, N, false},
+    {KXCA_REMOTE_Q_NAME, false, 48, Q, N, false},
     {KXCA_STORAGE_CLASS, false, 8, N, N, false},
     {KXCA_TRIGGER_DATA, false, 64, Q, N, true},
     {KXCA_USER_DATA, false, 128, N, N, false},
-    {KXCA_XMIT_Q_NAME, false, 48, N, N, false},
+    {KXCA_XMIT_Q_NAME, false, 48, Q, N, false},
 };
 
 struct IntColumn {
@@ -136,6 +136,10 @@ constexpr TextColumn kQueueTextColumns[] = {
     {KXCA_PROCESS_NAME, QueueText::kProcessName},
     {KXCA_Q_DESC, QueueText::kDescription},
     {KXCA_TRIGGER_DATA, QueueText::kTriggerData},
+    {KXCA_BASE_Q_NAME, QueueText::kBaseQueueName},
+    {KXCA_REMOTE_Q_NAME, QueueText::kRemoteQueueName},
+    {KXCA_REMOTE_Q_MGR_NAME, QueueText::kRemoteQmgrName},
+    {KXCA_XMIT_Q_NAME, QueueText::kXmitQueueName},
 };
 
 }  // namespace
@@ -220,6 +224,28 @@ std::optional<std::string> qmgr_text(const QmgrDefinition& m, KXLONG selector) {
       return m.text(QmgrText::kDescription);
     case KXCA_Q_MGR_NAME:
       return m.name;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<KXLONG> process_int(const ProcessDefinition& p, KXLONG selector) {
+  if (selector == KXIA_APPL_TYPE) return p.appl_type;
+  return std::nullopt;
+}
+
+std::optional<std::string> process_text(const ProcessDefinition& p, KXLONG selector) {
+  switch (selector) {
+    case KXCA_PROCESS_NAME:
+      return p.name;
+    case KXCA_APPL_ID:
+      return p.appl_id;
+    case KXCA_ENV_DATA:
+      return p.env_data;
+    case KXCA_USER_DATA:
+      return p.user_data;
+    case KXCA_PROCESS_DESC:
+      return p.description;
     default:
       return std::nullopt;
   }

@@ -33,6 +33,8 @@ std::optional<KXLONG> queue_int(const QueueDefinition& q, KXLONG selector);
 std::optional<std::string> queue_text(const QueueDefinition& q, KXLONG selector);
 std::optional<KXLONG> qmgr_int(const QmgrDefinition& m, KXLONG selector);
 std::optional<std::string> qmgr_text(const QmgrDefinition& m, KXLONG selector);
+std::optional<KXLONG> process_int(const ProcessDefinition& p, KXLONG selector);
+std::optional<std::string> process_text(const ProcessDefinition& p, KXLONG selector);
 
 // Where a settable queue attribute is stored.
 std::optional<QueueInt> settable_queue_int(KXLONG selector);

@@ -15,7 +15,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine/dead_letter.h"
 #include "engine/object_handle.h"
 #include "engine/outcome.h"
 #include "kxic.h"
@@ -47,11 +49,50 @@ class Connection {
   Outcome set(KXHOBJ hobj, std::span<const KXLONG> selectors, std::span<const KXLONG> int_attrs,
               std::span<const KXCHAR> char_attrs);
 
+  // For channels.  Notes the source sequence numbers of the batch being
+  // delivered in this connection's unit of work (see
+  // StoreSession::record_channel_batch), and reads the last committed one.
+  Outcome record_channel_batch(std::string_view channel, std::span<const std::int64_t> seqs);
+  Outcome last_channel_batch(std::string_view channel, std::vector<std::int64_t>* seqs);
+  // Gets under syncpoint, in arrival order whatever the queue's delivery
+  // sequence, and tells the message's sequence number in the store.
+  Outcome get_for_channel(KXHOBJ hobj, KXMD* md, std::vector<std::uint8_t>* data,
+                          std::int64_t* seq, std::chrono::milliseconds wait);
+  // Removes the message with sequence number seq, if it is still there.
+  Outcome remove_message(KXHOBJ hobj, std::int64_t seq, bool* removed);
+  // Puts an undeliverable message on the dead-letter queue in this
+  // connection's unit of work.
+  Outcome dead_letter(const UndeliveredMessage& message, std::string_view put_appl_name);
+  Outcome claim_channel(std::string_view channel);
+  void release_channel(std::string_view channel);
+  StoreSession& session() { return *session_; }
+  const QmgrDefinition& qmgr() const { return qmgr_; }
+
  private:
   Connection() = default;
   ObjectHandle* find_object(KXHOBJ hobj);
   Outcome open_queue(KXOD* od, KXLONG options, ObjectHandle* handle);
   Outcome open_model_queue(const QueueDefinition& model, KXOD* od, QueueDefinition* created);
+  Outcome open_process(const KXOD& od, KXLONG options, ObjectHandle* handle);
+  // Finds the local queue that name (with the queue manager named in the
+  // descriptor) leads to, through aliases and remote definitions, and
+  // notes in handle how puts reach it.
+  Outcome resolve_queue(const std::string& name, const std::string& object_qmgr, KXLONG options,
+                        ObjectHandle* handle, QueueDefinition* target);
+  // The transmission queue for messages to remote_qmgr: explicit (named by a
+  // remote queue definition), else the queue named after the queue manager,
+  // else the queue manager's default transmission queue.
+  Outcome resolve_xmit_queue(const std::string& explicit_name, const std::string& remote_qmgr,
+                             const std::string& for_queue, QueueDefinition* xmit);
+  // After a put or get: triggers and depth events.
+  void after_put(const ObjectHandle& handle, const PutResult& stored, std::int64_t owner);
+  void after_get(const ObjectHandle& handle, const FoundMessage& found);
+  // Reports a depth event if the queue manager wants performance events and
+  // this caller is the one that switches flag off.
+  void depth_event(const ObjectHandle& handle, QueueInt flag, std::span<const QueueInt> turn_on,
+                   KXLONG reason);
+  // Reads the inhibit flags an alias handle adds; KXRC_NONE when allowed.
+  KXLONG alias_refusal(const ObjectHandle& handle, QueueInt inhibit, KXLONG reason);
   Outcome check_put_descriptor(const KXMD& md) const;
   Outcome apply_put_context(const ObjectHandle& handle, const KXPMO& pmo, KXMD* md);
   Outcome check_get_options(const ObjectHandle& handle, const KXGMO& gmo) const;

@@ -33,10 +33,26 @@ Outcome Connection::inquire(KXHOBJ hobj, std::span<const KXLONG> selectors,
     if (find_attribute(sel) == nullptr) return Outcome::fail(KXRC_SELECTOR_ERROR);
 
   const bool is_queue = handle->object_type == KXOT_Q;
+  const bool is_process = handle->object_type == KXOT_PROCESS;
   QueueDefinition queue;
   QmgrDefinition qmgr;
-  StoreStatus s = is_queue ? session_->read_queue(handle->queue_id, &queue) : session_->read_qmgr(&qmgr);
+  ProcessDefinition process;
+  StoreStatus s;
+  if (is_queue) {
+    s = session_->read_queue(handle->definition_id, &queue);
+  } else if (is_process) {
+    s = session_->find_process(handle->name, &process);
+    if (s == StoreStatus::kOk && process.id != handle->process_id) s = StoreStatus::kNotFound;
+  } else {
+    s = session_->read_qmgr(&qmgr);
+  }
   if (s != StoreStatus::kOk) return Outcome::fail(reason_for(s, KXRC_Q_DELETED));
+  auto int_value = [&](KXLONG sel) {
+    return is_queue ? queue_int(queue, sel) : is_process ? process_int(process, sel) : qmgr_int(qmgr, sel);
+  };
+  auto text_value = [&](KXLONG sel) {
+    return is_queue ? queue_text(queue, sel) : is_process ? process_text(process, sel) : qmgr_text(qmgr, sel);
+  };
 
   Outcome result = Outcome::ok();
   std::size_t next_int = 0;
@@ -44,7 +60,7 @@ Outcome Connection::inquire(KXHOBJ hobj, std::span<const KXLONG> selectors,
   for (KXLONG sel : selectors) {
     const AttributeInfo* a = find_attribute(sel);
     if (a->is_int) {
-      std::optional<KXLONG> v = is_queue ? queue_int(queue, sel) : qmgr_int(qmgr, sel);
+      std::optional<KXLONG> v = int_value(sel);
       if (!v) note_warning(&result, KXRC_SELECTOR_NOT_FOR_TYPE);
       if (next_int < int_attrs.size()) {
         int_attrs[next_int] = v.value_or(KXIAV_NOT_APPLICABLE);
@@ -53,7 +69,7 @@ Outcome Connection::inquire(KXHOBJ hobj, std::span<const KXLONG> selectors,
       }
       ++next_int;
     } else {
-      std::optional<std::string> v = is_queue ? queue_text(queue, sel) : qmgr_text(qmgr, sel);
+      std::optional<std::string> v = text_value(sel);
       if (!v) note_warning(&result, KXRC_SELECTOR_NOT_FOR_TYPE);
       auto length = static_cast<std::size_t>(a->length);
       std::string value(length, v ? ' ' : '*');
@@ -95,7 +111,8 @@ Outcome Connection::set(KXHOBJ hobj, std::span<const KXLONG> selectors,
       next_char += length;
     }
   }
-  StoreStatus s = session_->change_queue(handle->queue_id, ints, texts);
+  if (handle->object_type != KXOT_Q) return Outcome::fail(KXRC_SELECTOR_NOT_FOR_TYPE);
+  StoreStatus s = session_->change_queue(handle->definition_id, ints, texts);
   if (s != StoreStatus::kOk) return Outcome::fail(reason_for(s, KXRC_Q_DELETED));
   return Outcome::ok();
 }

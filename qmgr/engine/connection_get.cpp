@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/connection.h"
+#include "engine/events.h"
 #include "engine/names.h"
 
 namespace kxqm {
@@ -83,6 +84,10 @@ Outcome Connection::get(KXHOBJ hobj, KXMD* md, KXGMO* gmo, std::span<std::uint8_
     if (!all_zero(md->CorrelId, sizeof md->CorrelId)) query.correl_id = md->CorrelId;
     if ((options & KXGMO_BROWSE_NEXT) && handle->browse_cursor) query.after = handle->browse_cursor;
   }
+  if (!browse) {
+    KXLONG refused = alias_refusal(*handle, QueueInt::kInhibitGet, KXRC_GET_INHIBITED);
+    if (refused != KXRC_NONE) return Outcome::fail(refused);
+  }
   const TakeMode mode = browse ? TakeMode::kBrowse
                                : (syncpoint ? TakeMode::kRemovePending : TakeMode::kRemove);
   const bool accept_truncated = (options & KXGMO_ACCEPT_TRUNCATED_MSG) != 0;
@@ -112,6 +117,7 @@ Outcome Connection::get(KXHOBJ hobj, KXMD* md, KXGMO* gmo, std::span<std::uint8_
 
   if (s == StoreStatus::kNoMessage)
     return Outcome::fail(under_cursor ? KXRC_NO_MSG_UNDER_CURSOR : KXRC_NO_MSG_AVAILABLE);
+  if (s == StoreStatus::kGetInhibited) report_inhibited(*session_, KXRC_GET_INHIBITED, handle->name);
   if (s != StoreStatus::kOk && s != StoreStatus::kTruncated)
     return Outcome::fail(reason_for(s, KXRC_Q_DELETED));
   if (found.descriptor.size() != sizeof(KXMD)) return Outcome::fail(KXRC_OBJECT_DAMAGED);
@@ -131,6 +137,7 @@ Outcome Connection::get(KXHOBJ hobj, KXMD* md, KXGMO* gmo, std::span<std::uint8_
   if (s == StoreStatus::kTruncated) return Outcome::fail(KXRC_TRUNCATED_MSG_FAILED);
   if (!browse && (handle->options & KXOO_SAVE_ALL_CONTEXT)) handle->saved_context = *md;
   if (mode == TakeMode::kRemovePending) ++uncommitted_;
+  if (!browse) after_get(*handle, found);
   if (found.data_length > static_cast<std::int64_t>(buffer.size()))
     return Outcome::warn(KXRC_TRUNCATED_MSG_ACCEPTED);
   return Outcome::ok();

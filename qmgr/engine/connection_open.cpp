@@ -9,6 +9,7 @@
 
 #include "engine/connection.h"
 #include "engine/defaults.h"
+#include "engine/events.h"
 #include "engine/names.h"
 
 namespace kxqm {
@@ -81,43 +82,63 @@ Outcome Connection::open(KXOD* od, KXLONG options, KXHOBJ* hobj) {
     return Outcome::fail(KXRC_HANDLE_NOT_AVAILABLE);
 
   std::string qmgr_name = name_from_field(od->ObjectQMgrName, sizeof od->ObjectQMgrName);
-  if (!qmgr_name.empty() && qmgr_name != qmgr_.name)
-    return Outcome::fail(KXRC_UNKNOWN_OBJECT_Q_MGR);
+  const bool other_qmgr = !qmgr_name.empty() && qmgr_name != qmgr_.name;
+  if (other_qmgr && od->ObjectType != KXOT_Q) return Outcome::fail(KXRC_UNKNOWN_OBJECT_Q_MGR);
 
   ObjectHandle handle;
   handle.object_type = od->ObjectType;
   handle.options = options;
+  std::string resolved_qmgr = qmgr_.name;
   if (od->ObjectType == KXOT_Q_MGR) {
     if ((options & ~kQmgrOpenOptions) != 0) return Outcome::fail(KXRC_OPTION_NOT_VALID_FOR_TYPE);
     std::string name = name_from_field(od->ObjectName, sizeof od->ObjectName);
     if (!name.empty() && name != qmgr_.name) return Outcome::fail(KXRC_UNKNOWN_OBJECT_NAME);
     handle.name = qmgr_.name;
+  } else if (od->ObjectType == KXOT_PROCESS) {
+    Outcome o = open_process(*od, options, &handle);
+    if (o.failed()) return o;
   } else if (od->ObjectType == KXOT_Q) {
     Outcome o = open_queue(od, options, &handle);
     if (o.failed()) return o;
+    if (handle.remote) resolved_qmgr = handle.remote_qmgr;
   } else {
     return Outcome::fail(KXRC_OBJECT_TYPE_ERROR);
   }
-  pad_into_field(od->ObjectName, sizeof od->ObjectName, handle.name);
-  pad_into_field(od->ObjectQMgrName, sizeof od->ObjectQMgrName, qmgr_.name);
+  pad_into_field(od->ObjectName, sizeof od->ObjectName, handle.remote ? handle.remote_queue : handle.name);
+  pad_into_field(od->ObjectQMgrName, sizeof od->ObjectQMgrName, resolved_qmgr);
   KXHOBJ h = next_object_handle();
   objects_.emplace(h, std::move(handle));
   *hobj = h;
   return Outcome::ok();
 }
 
+Outcome Connection::open_process(const KXOD& od, KXLONG options, ObjectHandle* handle) {
+  if ((options & ~kQmgrOpenOptions) != 0) return Outcome::fail(KXRC_OPTION_NOT_VALID_FOR_TYPE);
+  std::string name = name_from_field(od.ObjectName, sizeof od.ObjectName);
+  ProcessDefinition process;
+  StoreStatus s = name.empty() ? StoreStatus::kNotFound : session_->find_process(name, &process);
+  if (s == StoreStatus::kNotFound) report_unknown_object(*session_, name, {});
+  if (s != StoreStatus::kOk) return Outcome::fail(reason_for(s, KXRC_UNKNOWN_OBJECT_NAME));
+  handle->name = process.name;
+  handle->process_id = process.id;
+  return Outcome::ok();
+}
+
 Outcome Connection::open_queue(KXOD* od, KXLONG options, ObjectHandle* handle) {
   std::string name = name_from_field(od->ObjectName, sizeof od->ObjectName);
+  std::string object_qmgr = name_from_field(od->ObjectQMgrName, sizeof od->ObjectQMgrName);
+  if (object_qmgr == qmgr_.name) object_qmgr.clear();
   if (name.empty()) return Outcome::fail(KXRC_UNKNOWN_OBJECT_NAME);
   QueueDefinition queue;
-  StoreStatus s = session_->find_queue(name, &queue);
-  if (s != StoreStatus::kOk) return Outcome::fail(reason_for(s, KXRC_UNKNOWN_OBJECT_NAME));
+  Outcome resolved = resolve_queue(name, object_qmgr, options, handle, &queue);
+  if (resolved.failed()) return resolved;
   if (queue.get(QueueInt::kQueueType) == KXQT_MODEL) {
     QueueDefinition created;
     Outcome o = open_model_queue(queue, od, &created);
     if (o.failed()) return o;
     queue = std::move(created);
     handle->temporary_dynamic = queue.get(QueueInt::kDefinitionType) == KXQDT_TEMPORARY_DYNAMIC;
+    handle->definition_id = queue.id;
   }
   OpenIntent intent;
   if (options & KXOO_INPUT_EXCLUSIVE) intent.input = 2;
@@ -128,7 +149,7 @@ Outcome Connection::open_queue(KXOD* od, KXLONG options, ObjectHandle* handle) {
     intent.input = 2;
   intent.output = (options & KXOO_OUTPUT) != 0;
   intent.browse = (options & KXOO_BROWSE) != 0;
-  s = session_->open_queue(connection_id_, queue.id, intent, &handle->open_id);
+  StoreStatus s = session_->open_queue(connection_id_, queue.id, intent, &handle->open_id);
   if (s != StoreStatus::kOk) {
     if (handle->temporary_dynamic) {
       session_->delete_queue(queue.id, true, kAnyOwner);

@@ -5,7 +5,9 @@
 
 #include "engine/connection.h"
 #include "engine/defaults.h"
+#include "engine/events.h"
 #include "engine/message_context.h"
+#include "engine/message_formats.h"
 #include "engine/names.h"
 
 namespace kxqm {
@@ -17,6 +19,9 @@ constexpr KXLONG kContextPutOptions = KXPMO_DEFAULT_CONTEXT | KXPMO_NO_CONTEXT |
                                       KXPMO_SET_IDENTITY_CONTEXT | KXPMO_SET_ALL_CONTEXT;
 constexpr KXLONG kAllPutOptions = KXPMO_SYNCPOINT | KXPMO_NO_SYNCPOINT | kContextPutOptions |
                                   KXPMO_ALTERNATE_USER_AUTHORITY | KXPMO_FAIL_IF_QUIESCING;
+
+// A full queue reports itself once, then watches for the depth to fall.
+constexpr QueueInt kAfterFull[] = {QueueInt::kDepthLowEvent};
 
 bool all_zero(const KXBYTE* p, std::size_t n) {
   return std::all_of(p, p + n, [](KXBYTE b) { return b == 0; });
@@ -127,6 +132,17 @@ Outcome Connection::put(KXHOBJ hobj, KXMD* md, KXPMO* pmo, std::span<const std::
     pad_into_field(out.ReplyToQMgr, sizeof out.ReplyToQMgr, qmgr_.name);
   out.BackoutCount = 0;
 
+  KXLONG refused = alias_refusal(*handle, QueueInt::kInhibitPut, KXRC_PUT_INHIBITED);
+  if (refused != KXRC_NONE) return Outcome::fail(refused);
+
+  // A message for another queue manager travels in the transmission
+  // format: the header carries its descriptor and destination.
+  Bytes wrapped;
+  KXMD stored_md = out;
+  if (handle->remote) {
+    wrapped = make_xmit_message(out, handle->remote_queue, handle->remote_qmgr, data);
+    std::memcpy(stored_md.Format, KXFMT_XMIT_Q_HEADER, sizeof stored_md.Format);
+  }
   NewMessage m;
   m.queue_id = handle->queue_id;
   m.priority = out.Priority;
@@ -135,17 +151,23 @@ Outcome Connection::put(KXHOBJ hobj, KXMD* md, KXPMO* pmo, std::span<const std::
   m.msg_id = {out.MsgId, sizeof out.MsgId};
   m.correl_id = {out.CorrelId, sizeof out.CorrelId};
   m.expires_at_ms = out.Expiry > 0 ? now_ms() + static_cast<std::int64_t>(out.Expiry) * 100 : 0;
-  m.descriptor = {reinterpret_cast<const std::uint8_t*>(&out), sizeof out};
-  m.data = data;
+  m.descriptor = {reinterpret_cast<const std::uint8_t*>(&stored_md), sizeof stored_md};
+  m.data = handle->remote ? std::span<const std::uint8_t>(wrapped) : data;
   PutResult stored;
   StoreStatus s = session_->put_message(m, &stored);
+  if (s == StoreStatus::kPutInhibited) report_inhibited(*session_, KXRC_PUT_INHIBITED, handle->name);
+  if (s == StoreStatus::kQueueFull)
+    depth_event(*handle, QueueInt::kDepthMaxEvent, kAfterFull, KXRC_Q_FULL);
   if (s != StoreStatus::kOk) return Outcome::fail(reason_for(s, KXRC_Q_DELETED));
   if (syncpoint) ++uncommitted_;
+  after_put(*handle, stored, m.owner);
   out.Priority = stored.priority;
   out.Persistence = stored.persistent ? KXPER_PERSISTENT : KXPER_NOT_PERSISTENT;
   *md = out;
-  pad_into_field(pmo->ResolvedQName, sizeof pmo->ResolvedQName, handle->name);
-  pad_into_field(pmo->ResolvedQMgrName, sizeof pmo->ResolvedQMgrName, qmgr_.name);
+  pad_into_field(pmo->ResolvedQName, sizeof pmo->ResolvedQName,
+                 handle->remote ? handle->remote_queue : handle->name);
+  pad_into_field(pmo->ResolvedQMgrName, sizeof pmo->ResolvedQMgrName,
+                 handle->remote ? handle->remote_qmgr : qmgr_.name);
   return result;
 }
 

@@ -31,6 +31,7 @@ QmgrDefinition default_qmgr(std::string_view name) {
   q.set(QmgrInt::kRemoteEvent, KXEVR_DISABLED);
   q.set(QmgrInt::kStartStopEvent, KXEVR_ENABLED);
   q.set(QmgrInt::kPerformanceEvent, KXEVR_DISABLED);
+  q.set(QmgrInt::kChannelEvent, KXEVR_DISABLED);
   q.set_text(QmgrText::kDeadLetterQueue, std::string(kDeadLetterQueue));
   q.set_text(QmgrText::kCommandInputQueue, std::string(kCommandQueue));
   std::string date, time;
@@ -81,6 +82,29 @@ QueueDefinition default_model_queue(std::string_view name) {
   q.set(QueueInt::kQueueType, KXQT_MODEL);
   q.set(QueueInt::kDefinitionType, KXQDT_TEMPORARY_DYNAMIC);
   return q;
+}
+
+QueueDefinition default_alias_queue(std::string_view name, std::string_view base) {
+  QueueDefinition q = default_local_queue(name);
+  q.set(QueueInt::kQueueType, KXQT_ALIAS);
+  q.set_text(QueueText::kBaseQueueName, std::string(base));
+  return q;
+}
+
+QueueDefinition default_remote_queue(std::string_view name, std::string_view queue,
+                                     std::string_view qmgr) {
+  QueueDefinition q = default_local_queue(name);
+  q.set(QueueInt::kQueueType, KXQT_REMOTE);
+  q.set_text(QueueText::kRemoteQueueName, std::string(queue));
+  q.set_text(QueueText::kRemoteQmgrName, std::string(qmgr));
+  return q;
+}
+
+ProcessDefinition default_process(std::string_view name) {
+  ProcessDefinition p;
+  p.name = std::string(name);
+  p.appl_type = KXAT_POSIX;
+  return p;
 }
 
 }  // namespace kxqm

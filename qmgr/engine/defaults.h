@@ -16,6 +16,7 @@ inline constexpr std::string_view kCommandQueue = "KX.ADMIN.COMMAND.QUEUE";
 inline constexpr std::string_view kQmgrEventQueue = "KX.QMGR.EVENT";
 inline constexpr std::string_view kPerfmEventQueue = "KX.PERFM.EVENT";
 inline constexpr std::string_view kChannelEventQueue = "KX.CHANNEL.EVENT";
+inline constexpr std::string_view kDefaultInitiationQueue = "KX.DEFAULT.INITIATION.QUEUE";
 
 inline constexpr KXLONG kMaxPriority = 9;
 inline constexpr KXLONG kCommandLevel = KXCMDL_LEVEL_221;
@@ -30,5 +31,11 @@ void creation_stamp(std::string* date, std::string* time);
 QmgrDefinition default_qmgr(std::string_view name);
 QueueDefinition default_local_queue(std::string_view name);
 QueueDefinition default_model_queue(std::string_view name);
+// An alias queue for base; a remote queue definition for queue on qmgr.
+QueueDefinition default_alias_queue(std::string_view name, std::string_view base);
+QueueDefinition default_remote_queue(std::string_view name, std::string_view queue,
+                                     std::string_view qmgr);
+// A new process definition.
+ProcessDefinition default_process(std::string_view name);
 
 }  // namespace kxqm

@@ -52,6 +52,10 @@ enum class QueueText : int {
   kBackoutRequeueQueue,
   kCreationDate,
   kCreationTime,
+  kBaseQueueName,    // alias queues: the queue they stand for
+  kRemoteQueueName,  // remote queues: the queue's name on the remote queue manager
+  kRemoteQmgrName,   // remote queues: the queue manager that holds it
+  kXmitQueueName,    // remote queues: the transmission queue; blank picks one by name
   kCount
 };
 
@@ -68,6 +72,7 @@ enum class QmgrInt : int {
   kRemoteEvent,
   kStartStopEvent,
   kPerformanceEvent,
+  kChannelEvent,
   kCount
 };
 
@@ -118,6 +123,25 @@ struct QmgrDefinition {
   void set(QmgrInt a, std::int32_t v) { ints[static_cast<std::size_t>(a)] = v; }
   const std::string& text(QmgrText a) const { return texts[static_cast<std::size_t>(a)]; }
   void set_text(QmgrText a, std::string v) { texts[static_cast<std::size_t>(a)] = std::move(v); }
+};
+
+// A process definition: what a trigger monitor starts for a triggered queue.
+struct ProcessDefinition {
+  std::int64_t id = 0;
+  std::string name;
+  std::int32_t appl_type = 0;
+  std::string appl_id;      // at most 256 characters
+  std::string env_data;     // at most 128
+  std::string user_data;    // at most 128
+  std::string description;  // at most 64
+};
+
+// Counters of a queue since they were last reset, for performance events.
+struct QueueStatistics {
+  std::int64_t since_ms = 0;        // when they were last reset
+  std::int32_t high_depth = 0;      // the greatest depth reached
+  std::int32_t enqueued = 0;        // messages put
+  std::int32_t dequeued = 0;        // messages got
 };
 
 // One integer attribute change.

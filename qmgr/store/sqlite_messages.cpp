@@ -107,13 +107,20 @@ StoreStatus SqliteSession::put_message(const NewMessage& m, PutResult* result) {
     std::int32_t def_persistence = 0;
     {
       auto st = db_->statement(
-          "UPDATE queues SET depth = depth + 1 WHERE id = ?1 AND inhibit_put = 0"
+          "UPDATE queues SET depth = depth + 1, enqueued = enqueued + 1,"
+          " high_depth = max(high_depth, depth + 1) WHERE id = ?1 AND inhibit_put = 0"
           " AND depth < max_depth AND max_msg_length >= ?2"
-          " RETURNING def_priority, def_persistence");
+          " RETURNING def_priority, def_persistence, depth, max_depth, trigger_control,"
+          " depth_high_event, depth_high_limit");
       st->bind(1, m.queue_id).bind(2, static_cast<std::int64_t>(m.data.size()));
       if (st->step()) {
         def_priority = static_cast<std::int32_t>(st->column_int(0));
         def_persistence = static_cast<std::int32_t>(st->column_int(1));
+        result->depth_after = static_cast<std::int32_t>(st->column_int(2));
+        result->max_depth = static_cast<std::int32_t>(st->column_int(3));
+        result->trigger_control = st->column_int(4) != 0;
+        result->depth_high_event = st->column_int(5) != 0;
+        result->depth_high_limit = static_cast<std::int32_t>(st->column_int(6));
       } else {
         auto why = db_->statement(
             "SELECT inhibit_put, max_msg_length, depth, max_depth FROM queues WHERE id = ?1");
@@ -239,12 +246,20 @@ StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, st
             .bind(2, owner)
             .run();
       }
-      db_->statement("UPDATE queues SET depth = depth - 1 WHERE id = ?1 AND inhibit_get = 0")
-          ->bind(1, q.queue_id)
-          .run();
-      if (db_->changes() == 0) {  // gets inhibited meanwhile, or the queue gone: roll back
-        StoreStatus why = get_refusal(q.queue_id);
-        return why == StoreStatus::kOk ? StoreStatus::kFailed : why;
+      {
+        auto st = db_->statement(
+            "UPDATE queues SET depth = depth - 1, dequeued = dequeued + 1"
+            " WHERE id = ?1 AND inhibit_get = 0"
+            " RETURNING depth, max_depth, depth_low_event, depth_low_limit");
+        if (!st->bind(1, q.queue_id).step()) {
+          // Gets inhibited meanwhile, or the queue gone: roll back.
+          StoreStatus why = get_refusal(q.queue_id);
+          return why == StoreStatus::kOk ? StoreStatus::kFailed : why;
+        }
+        out->depth_after = static_cast<std::int32_t>(st->column_int(0));
+        out->max_depth = static_cast<std::int32_t>(st->column_int(1));
+        out->depth_low_event = st->column_int(2) != 0;
+        out->depth_low_limit = static_cast<std::int32_t>(st->column_int(3));
       }
       removed_persistent = mode == TakeMode::kRemove && out->persistent;
     }
@@ -285,6 +300,7 @@ StoreStatus SqliteSession::commit(std::int64_t owner) {
         ->bind(1, owner)
         .run();
     db_->statement("DELETE FROM messages WHERE owner = ?1 AND state = 2")->bind(1, owner).run();
+    commit_channel_rows(owner);
     tx.commit();
     return StoreStatus::kOk;
   });
@@ -315,6 +331,7 @@ void SqliteSession::backout_rows(std::int64_t owner, std::vector<std::int64_t>* 
          " WHERE owner = ?1 AND state = 2")
       ->bind(1, owner)
       .run();
+  db_->statement("DELETE FROM channel_batches WHERE owner = ?1")->bind(1, owner).run();
   for (const auto& [queue, change] : depth_change) {
     db_->statement("UPDATE queues SET depth = depth + ?2 WHERE id = ?1")
         ->bind(1, queue)

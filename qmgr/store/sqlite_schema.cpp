@@ -19,13 +19,15 @@ const std::array<const char*, kQueueIntCount> kQueueIntColumns = {
 
 const std::array<const char*, kQueueTextCount> kQueueTextColumns = {
     "description",      "trigger_data",  "initiation_queue", "process_name",
-    "backout_requeue_queue", "creation_date", "creation_time",
+    "backout_requeue_queue", "creation_date", "creation_time", "base_queue",
+    "remote_queue", "remote_qmgr", "xmit_queue",
 };
 
 const std::array<const char*, kQmgrIntCount> kQmgrIntColumns = {
     "coded_char_set_id", "max_msg_length", "max_handles",  "max_uncommitted",
     "trigger_interval",  "authority_event", "inhibit_event", "local_event",
     "remote_event",      "start_stop_event", "performance_event",
+    "channel_event",
 };
 
 const std::array<const char*, kQmgrTextCount> kQmgrTextColumns = {
@@ -60,7 +62,9 @@ void create_schema(Database& db, const QmgrDefinition& qmgr) {
       columns(kQmgrIntColumns, "INTEGER NOT NULL") + columns(kQmgrTextColumns, "TEXT NOT NULL") +
       ");"
       "CREATE TABLE queues(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE,"
-      " depth INTEGER NOT NULL DEFAULT 0, dynamic_owner INTEGER NOT NULL DEFAULT 0" +
+      " depth INTEGER NOT NULL DEFAULT 0, dynamic_owner INTEGER NOT NULL DEFAULT 0,"
+      " enqueued INTEGER NOT NULL DEFAULT 0, dequeued INTEGER NOT NULL DEFAULT 0,"
+      " high_depth INTEGER NOT NULL DEFAULT 0, statistics_since INTEGER NOT NULL DEFAULT 0" +
       columns(kQueueIntColumns, "INTEGER NOT NULL") + columns(kQueueTextColumns, "TEXT NOT NULL") +
       ");"
       "CREATE TABLE messages(seq INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -83,7 +87,19 @@ void create_schema(Database& db, const QmgrDefinition& qmgr) {
       " connection_id INTEGER NOT NULL, queue_id INTEGER NOT NULL, input INTEGER NOT NULL,"
       " output INTEGER NOT NULL, browse INTEGER NOT NULL);"
       "CREATE INDEX open_handles_by_queue ON open_handles(queue_id);"
-      "CREATE INDEX open_handles_by_connection ON open_handles(connection_id);";
+      "CREATE INDEX open_handles_by_connection ON open_handles(connection_id);"
+      "CREATE TABLE processes(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE,"
+      " appl_type INTEGER NOT NULL, appl_id TEXT NOT NULL, env_data TEXT NOT NULL,"
+      " user_data TEXT NOT NULL, description TEXT NOT NULL);"
+      // The connection running each sending channel of this queue manager.
+      "CREATE TABLE channel_owners(name TEXT PRIMARY KEY, connection_id INTEGER NOT NULL);"
+      // For each channel that delivers here, the source sequence numbers of
+      // the last batch it committed (state 0), and of the batch being
+      // delivered in an open unit of work (state 1, owner set).
+      "CREATE TABLE channel_batches(channel TEXT NOT NULL, source_seq INTEGER NOT NULL,"
+      " state INTEGER NOT NULL, owner INTEGER);"
+      "CREATE INDEX channel_batches_by_channel ON channel_batches(channel, state);"
+      "CREATE INDEX channel_batches_by_owner ON channel_batches(owner) WHERE owner IS NOT NULL;";
 
   Transaction tx(db, Transaction::kWrite);
   db.exec(sql.c_str());

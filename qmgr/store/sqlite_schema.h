@@ -14,7 +14,7 @@
 namespace kxqm::sqlite {
 
 // Version of the table layout; a store of another version is refused.
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 extern const std::array<const char*, kQueueIntCount> kQueueIntColumns;
 extern const std::array<const char*, kQueueTextCount> kQueueTextColumns;

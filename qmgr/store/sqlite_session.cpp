@@ -110,6 +110,7 @@ int SqliteSession::drop_connection_rows(std::int64_t connection_id) {
       .run();
   db_->statement("DELETE FROM queues WHERE dynamic_owner = ?1")->bind(1, connection_id).run();
   db_->statement("DELETE FROM open_handles WHERE connection_id = ?1")->bind(1, connection_id).run();
+  db_->statement("DELETE FROM channel_owners WHERE connection_id = ?1")->bind(1, connection_id).run();
   db_->statement("DELETE FROM connections WHERE id = ?1")->bind(1, connection_id).run();
   return static_cast<int>(db_->changes());
 }

@@ -2,7 +2,9 @@
 //
 // The methods are split by subject: sqlite_session.cpp holds connections,
 // definitions and open handles, sqlite_messages.cpp puts, gets, units of
-// work and wake-ups.
+// work and wake-ups, sqlite_objects.cpp process definitions, queue manager
+// attributes, event switches and statistics, sqlite_channels.cpp the
+// records that let channels deliver exactly once.
 #pragma once
 
 #include <memory>
@@ -34,6 +36,24 @@ class SqliteSession : public StoreSession {
                            std::span<const QueueTextChange> texts) override;
   StoreStatus delete_queue(std::int64_t queue_id, bool purge, std::int64_t except_owner) override;
   StoreStatus clear_queue(std::int64_t queue_id, int* removed) override;
+  StoreStatus switch_off_if_on(std::int64_t queue_id, QueueInt flag,
+                               std::span<const QueueInt> turn_on, bool* switched) override;
+  StoreStatus reset_statistics(std::int64_t queue_id, std::int64_t now_ms,
+                               QueueStatistics* out) override;
+  StoreStatus change_qmgr(const QmgrDefinition& definition) override;
+
+  StoreStatus find_process(std::string_view name, ProcessDefinition* out) override;
+  StoreStatus list_processes(std::vector<ProcessDefinition>* out) override;
+  StoreStatus create_process(ProcessDefinition* definition) override;
+  StoreStatus replace_process(const ProcessDefinition& definition) override;
+  StoreStatus delete_process(std::int64_t process_id) override;
+
+  StoreStatus claim_channel(std::string_view channel, std::int64_t connection_id) override;
+  StoreStatus release_channel(std::string_view channel, std::int64_t connection_id) override;
+  StoreStatus record_channel_batch(std::int64_t owner, std::string_view channel,
+                                   std::span<const std::int64_t> source_seqs) override;
+  StoreStatus last_channel_batch(std::string_view channel,
+                                 std::vector<std::int64_t>* source_seqs) override;
 
   StoreStatus open_queue(std::int64_t connection_id, std::int64_t queue_id,
                          const OpenIntent& intent, std::int64_t* open_id) override;
@@ -57,6 +77,9 @@ class SqliteSession : public StoreSession {
   // Backs out one connection's pending rows inside the caller's
   // transaction; adds the queues that got messages back to restored.
   void backout_rows(std::int64_t owner, std::vector<std::int64_t>* restored);
+  // Makes the channel batches recorded in owner's unit of work the
+  // channels' last committed ones, inside the caller's transaction.
+  void commit_channel_rows(std::int64_t owner);
   // Removes a connection with its open handles and temporary dynamic
   // queues, inside the caller's transaction; 1 if it existed.
   int drop_connection_rows(std::int64_t connection_id);

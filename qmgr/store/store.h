@@ -80,11 +80,17 @@ struct NewMessage {
   std::span<const std::uint8_t> data;
 };
 
-// What a put resolved.
+// What a put resolved, and the state of the queue right after it, read in
+// the put's own transaction (triggers and depth events are judged on it).
 struct PutResult {
   std::int64_t seq = 0;
   std::int32_t priority = 0;
   bool persistent = false;
+  std::int32_t depth_after = 0;
+  std::int32_t max_depth = 0;
+  bool trigger_control = false;
+  bool depth_high_event = false;
+  std::int32_t depth_high_limit = 0;  // percent of max_depth
 };
 
 // A position in a queue's delivery order (a browse cursor).
@@ -120,6 +126,11 @@ struct FoundMessage {
   std::int64_t expires_at_ms = 0;
   std::vector<std::uint8_t> descriptor;
   std::int64_t data_length = 0;  // full length; at most the buffer's size was copied
+  // State of the queue right after a removing get (unset for browses).
+  std::int32_t depth_after = 0;
+  std::int32_t max_depth = 0;
+  bool depth_low_event = false;
+  std::int32_t depth_low_limit = 0;  // percent of max_depth
 };
 
 // Summary of a connection as the store knows it (for the admin command).
@@ -175,6 +186,39 @@ class StoreSession {
   // Deletes every available message; kInUse while handles are open on it
   // or uncommitted messages are on it.
   virtual StoreStatus clear_queue(std::int64_t queue_id, int* removed) = 0;
+  // Switches the integer attribute flag of a queue from 1 to 0 and every
+  // attribute of turn_on to 1, in one step, if flag is 1; *switched tells
+  // whether it was.  Of several callers racing for one flag exactly one
+  // wins (a depth trigger fires once; a depth event is reported once).
+  virtual StoreStatus switch_off_if_on(std::int64_t queue_id, QueueInt flag,
+                                       std::span<const QueueInt> turn_on, bool* switched) = 0;
+  // Reads a queue's counters and starts them again from now.
+  virtual StoreStatus reset_statistics(std::int64_t queue_id, std::int64_t now_ms,
+                                       QueueStatistics* out) = 0;
+  // Replaces the queue manager's attributes (its name stays).
+  virtual StoreStatus change_qmgr(const QmgrDefinition& definition) = 0;
+
+  // Process definitions.  create_process fails with kAlreadyExists, the
+  // others with kNotFound.
+  virtual StoreStatus find_process(std::string_view name, ProcessDefinition* out) = 0;
+  virtual StoreStatus list_processes(std::vector<ProcessDefinition>* out) = 0;
+  virtual StoreStatus create_process(ProcessDefinition* definition) = 0;
+  virtual StoreStatus replace_process(const ProcessDefinition& definition) = 0;
+  virtual StoreStatus delete_process(std::int64_t process_id) = 0;
+
+  // Channels, on the sending queue manager: at most one connection runs a
+  // channel.  kInUse while another registered connection holds it; a
+  // connection that ends (or whose process died) lets it go.
+  virtual StoreStatus claim_channel(std::string_view channel, std::int64_t connection_id) = 0;
+  virtual StoreStatus release_channel(std::string_view channel, std::int64_t connection_id) = 0;
+  // Channels, on the receiving queue manager: record_channel_batch notes,
+  // in the unit of work of owner, the source sequence numbers of the batch
+  // being delivered; its commit makes them the channel's last committed
+  // batch (replacing the one before), its backout forgets them.
+  virtual StoreStatus record_channel_batch(std::int64_t owner, std::string_view channel,
+                                           std::span<const std::int64_t> source_seqs) = 0;
+  virtual StoreStatus last_channel_batch(std::string_view channel,
+                                         std::vector<std::int64_t>* source_seqs) = 0;
 
   // Open handles.  open_queue fails with kInUse when the intent conflicts
   // with an exclusive input handle (or asks for exclusive input while the

@@ -22,7 +22,9 @@ TEST_F(OpenTest, RefusesBadOpens) {
       {"context without output", "Q1", KXOO_INPUT_SHARED | KXOO_SET_ALL_CONTEXT, KXOT_Q, failed(KXRC_OPTIONS_ERROR)},
       {"unknown queue", "NO.SUCH.QUEUE", KXOO_OUTPUT, KXOT_Q, failed(KXRC_UNKNOWN_OBJECT_NAME)},
       {"blank queue name", "", KXOO_OUTPUT, KXOT_Q, failed(KXRC_UNKNOWN_OBJECT_NAME)},
-      {"process object", "Q1", KXOO_INQUIRE, KXOT_PROCESS, failed(KXRC_OBJECT_TYPE_ERROR)},
+      {"unknown process", "Q1", KXOO_INQUIRE, KXOT_PROCESS, failed(KXRC_UNKNOWN_OBJECT_NAME)},
+      {"process for output", "Q1", KXOO_OUTPUT, KXOT_PROCESS, failed(KXRC_OPTION_NOT_VALID_FOR_TYPE)},
+      {"channel object", "Q1", KXOO_INQUIRE, KXOT_CHANNEL, failed(KXRC_OBJECT_TYPE_ERROR)},
       {"queue manager for output", "", KXOO_OUTPUT, KXOT_Q_MGR, failed(KXRC_OPTION_NOT_VALID_FOR_TYPE)},
       {"another queue manager's name", "OTHER", KXOO_INQUIRE, KXOT_Q_MGR, failed(KXRC_UNKNOWN_OBJECT_NAME)},
   };
@@ -50,7 +52,7 @@ TEST_F(OpenTest, ReturnsResolvedNames) {
   std::memcpy(od.ObjectName, "Q1", 2);
   std::memcpy(od.ObjectQMgrName, "ELSEWHERE", 9);
   KXOPEN(h, &od, KXOO_OUTPUT, &o, &c.cc, &c.reason);
-  EXPECT_EQ(c, failed(KXRC_UNKNOWN_OBJECT_Q_MGR));
+  EXPECT_EQ(c, failed(KXRC_UNKNOWN_REMOTE_Q_MGR));  // no transmission queue leads there
   kx_init_od(&od);
   std::memcpy(od.Structid, "XX  ", 4);
   KXOPEN(h, &od, KXOO_OUTPUT, &o, &c.cc, &c.reason);
