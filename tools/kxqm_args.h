@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,10 +31,23 @@ struct OptionSpec {
 bool parse_args(int argc, char** argv, int first, const OptionSpec& spec, Args* out,
                 std::string* error);
 
+// A whole number within [lo, hi] for option; false with a message otherwise.
+bool parse_whole_number(const std::string& option, const std::string& text, std::int64_t lo,
+                        std::int64_t hi, std::int32_t* out, std::string* error);
+
 // The options of define and alter.
 const std::vector<std::string>& queue_option_names();
 // Turns the queue options present in args into attribute changes.
 bool queue_changes(const Args& args, std::vector<QueueIntChange>* ints,
                    std::vector<QueueTextChange>* texts, std::string* error);
+
+// The options of alter-qmgr, applied to *qmgr; *changed tells whether any was given.
+const std::vector<std::string>& qmgr_option_names();
+bool qmgr_changes(const Args& args, QmgrDefinition* qmgr, bool* changed, std::string* error);
+
+// The options of define-process and alter-process, applied to *process.
+const std::vector<std::string>& process_option_names();
+bool process_changes(const Args& args, ProcessDefinition* process, bool* changed,
+                     std::string* error);
 
 }  // namespace kxqm::tool

@@ -1,5 +1,6 @@
-// kxqm_main.cpp: the kxqm command: creates, deletes and shows queue
-// managers and defines, alters, clears and removes their queues.
+// kxqm_main.cpp: the kxqm command: creates, deletes, alters and shows
+// queue managers, defines, alters, clears and removes their queues and
+// process definitions, and runs channels between queue managers.
 //
 // Exit status 0 on success; otherwise one line on standard error and
 // status 1 (the operation failed) or 2 (the command line was wrong).
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "admin/admin.h"
+#include "channel/channel.h"
 #include "engine/defaults.h"
 #include "engine/names.h"
 #include "kxqm_args.h"
@@ -36,8 +38,41 @@ const char* const kQueueOptionsHelp =
     "  --put enabled|inhibited   whether puts are allowed\n"
     "  --shareable yes|no     whether several handles may get from it at once\n"
     "  --trigger on|off       trigger control\n"
+    "  --trigger-type first|every|depth|none  when a trigger message is sent\n"
     "  --trigger-depth N      trigger depth (1-999999999)\n"
+    "  --trigger-priority N   lowest message priority that triggers (0-9)\n"
     "  --trigger-data TEXT    trigger data (at most 64 characters)\n"
+    "  --initiation-queue Q   queue that receives the trigger messages\n"
+    "  --process NAME         process definition named in the trigger messages\n"
+    "  --usage normal|transmission  transmission queues hold messages for other\n"
+    "                         queue managers\n"
+    "  --base Q               alias queues: the queue the alias stands for\n"
+    "  --remote-queue Q       remote queues: the queue's name on the other queue manager\n"
+    "  --remote-qmgr QM       remote queues: the queue manager that holds it\n"
+    "  --xmit-queue Q         remote queues: the transmission queue (default: the\n"
+    "                         queue named after QM, else the default one)\n"
+    "  --depth-high-event enabled|disabled, --depth-high-limit PERCENT\n"
+    "  --depth-low-event enabled|disabled, --depth-low-limit PERCENT\n"
+    "  --depth-max-event enabled|disabled   performance events of the queue\n"
+    "  --description TEXT     description (at most 64 characters)\n";
+
+const char* const kQmgrOptionsHelp =
+    "  --description TEXT         description (at most 64 characters)\n"
+    "  --dead-letter-queue Q      where undeliverable messages go ('' for none)\n"
+    "  --default-xmit-queue Q     transmission queue for queue managers that have\n"
+    "                             none of their own name ('' for none)\n"
+    "  --inhibit-events enabled|disabled      gets and puts refused as inhibited\n"
+    "  --local-events enabled|disabled        opens of unknown names\n"
+    "  --remote-events enabled|disabled       remote queues that cannot be resolved\n"
+    "  --performance-events enabled|disabled  queue full, depth high and low\n"
+    "  --channel-events enabled|disabled      channels started and stopped\n"
+    "  --start-stop-events enabled|disabled\n";
+
+const char* const kProcessOptionsHelp =
+    "  --appl-type posix|script|N  how a trigger monitor starts the application\n"
+    "  --appl-id TEXT         the application to start (at most 256 characters)\n"
+    "  --env-data TEXT        environment data (at most 128 characters)\n"
+    "  --user-data TEXT       user data (at most 128 characters)\n"
     "  --description TEXT     description (at most 64 characters)\n";
 
 struct Verb {
@@ -99,7 +134,18 @@ int run_define(const Args& a) {
   if (!valid_object_name(a.words[1]))
     return fail("invalid queue name '" + a.words[1] + "'; use 1 to 48 characters from A-Z a-z 0-9 . _ / %", kUsage);
   return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
-    QueueDefinition q = a.has("--model") ? default_model_queue(a.words[1]) : default_local_queue(a.words[1]);
+    std::string type = a.has("--model") ? "model" : "local";
+    if (auto it = a.options.find("--type"); it != a.options.end()) type = it->second;
+    QueueDefinition q = default_local_queue(a.words[1]);
+    if (type == "model") {
+      q = default_model_queue(a.words[1]);
+    } else if (type == "alias") {
+      q.set(QueueInt::kQueueType, KXQT_ALIAS);
+    } else if (type == "remote") {
+      q.set(QueueInt::kQueueType, KXQT_REMOTE);
+    } else if (type != "local") {
+      return fail("--type needs 'local', 'model', 'alias' or 'remote', not '" + type + "'", kUsage);
+    }
     for (const auto& c : ints) q.set(c.attribute, c.value);
     for (const auto& c : texts) q.set_text(c.attribute, c.value);
     admin::Result r = qm.define_queue(q);
@@ -121,6 +167,111 @@ int run_alter(const Args& a) {
     std::cout << "altered queue " << a.words[1] << " on " << a.words[0] << "\n";
     return 0;
   });
+}
+
+int run_alter_qmgr(const Args& a) {
+  return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
+    QmgrDefinition changed = qm.qmgr();
+    bool any = false;
+    std::string error;
+    if (!qmgr_changes(a, &changed, &any, &error)) return fail(error, kUsage);
+    if (!any) return fail("nothing to change; see 'kxqm alter-qmgr --help'", kUsage);
+    admin::Result r = qm.alter_qmgr(changed);
+    if (!r.ok) return fail(r.error);
+    std::cout << "altered queue manager " << a.words[0] << "\n";
+    return 0;
+  });
+}
+
+int run_define_process(const Args& a) {
+  ProcessDefinition p = default_process(a.words[1]);
+  bool any = false;
+  std::string error;
+  if (!process_changes(a, &p, &any, &error)) return fail(error, kUsage);
+  return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
+    admin::Result r = qm.define_process(p);
+    if (!r.ok) return fail(r.error);
+    std::cout << "defined process " << a.words[1] << " on " << a.words[0] << "\n";
+    return 0;
+  });
+}
+
+int run_alter_process(const Args& a) {
+  return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
+    ProcessDefinition p;
+    admin::Result r = qm.find_process(a.words[1], &p);
+    if (!r.ok) return fail(r.error);
+    bool any = false;
+    std::string error;
+    if (!process_changes(a, &p, &any, &error)) return fail(error, kUsage);
+    if (!any) return fail("nothing to change; see 'kxqm alter-process --help'", kUsage);
+    r = qm.alter_process(p);
+    if (!r.ok) return fail(r.error);
+    std::cout << "altered process " << a.words[1] << " on " << a.words[0] << "\n";
+    return 0;
+  });
+}
+
+int run_remove_process(const Args& a) {
+  return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
+    admin::Result r = qm.remove_process(a.words[1]);
+    if (!r.ok) return fail(r.error);
+    std::cout << "removed process " << a.words[1] << " from " << a.words[0] << "\n";
+    return 0;
+  });
+}
+
+int run_show_process(const Args& a) {
+  return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
+    std::ostringstream out;
+    if (a.words.size() == 2) {
+      ProcessDefinition p;
+      admin::Result r = qm.find_process(a.words[1], &p);
+      if (!r.ok) return fail(r.error);
+      show_process(out, p, a.has("--json"));
+    } else {
+      std::vector<ProcessDefinition> all;
+      admin::Result r = qm.list_processes(&all);
+      if (!r.ok) return fail(r.error);
+      show_process_list(out, all, a.has("--json"));
+    }
+    std::cout << out.str();
+    return 0;
+  });
+}
+
+int run_channel(const Args& a) {
+  channel::ChannelOptions o;
+  o.source_qmgr = a.words[0];
+  o.xmit_queue = a.words[1];
+  o.dest_qmgr = a.words[2];
+  o.name = o.xmit_queue.substr(0, channel::kChannelNameLength);
+  if (auto it = a.options.find("--name"); it != a.options.end()) {
+    if (!valid_object_name(it->second) || it->second.size() > channel::kChannelNameLength)
+      return fail("--name needs 1 to 20 characters from A-Z a-z 0-9 . _ / %", kUsage);
+    o.name = it->second;
+  }
+  std::int32_t n = 0;
+  std::string error;
+  if (auto it = a.options.find("--batch"); it != a.options.end()) {
+    if (!parse_whole_number("--batch", it->second, 1, 10000, &n, &error)) return fail(error, kUsage);
+    o.batch_size = n;
+  }
+  if (auto it = a.options.find("--wait"); it != a.options.end()) {
+    if (!parse_whole_number("--wait", it->second, 0, 86400, &n, &error)) return fail(error, kUsage);
+    o.wait = std::chrono::seconds(n);
+  }
+  for (const auto& q : {o.source_qmgr, o.dest_qmgr, o.xmit_queue})
+    if (!valid_object_name(q)) return fail("invalid name '" + q + "'; use 1 to 48 characters from A-Z a-z 0-9 . _ / %", kUsage);
+  if (o.source_qmgr == o.dest_qmgr) return fail("a channel joins two different queue managers", kUsage);
+  channel::ChannelReport r = channel::run_channel(o);
+  if (!r.ok) return fail("channel " + o.name + " stopped: " + r.error);
+  std::cout << "channel " << o.name << ": moved " << r.moved << " message(s)";
+  if (r.dead_lettered > 0) std::cout << ", " << r.dead_lettered << " to the dead-letter queue";
+  if (r.in_doubt_removed > 0)
+    std::cout << ", removed " << r.in_doubt_removed << " already delivered before an interruption";
+  std::cout << "\n";
+  return 0;
 }
 
 int run_clear(const Args& a) {
@@ -166,11 +317,20 @@ int run_show(const Args& a) {
       admin::Result r = qm.list_queues(&queues);
       if (r.ok) r = qm.list_connections(&connections);
       if (!r.ok) return fail(r.error);
-      show_qmgr(out, qm.qmgr(), admin::default_qmgr() == a.words[0], queues, connections.size(), json);
+      std::vector<ProcessDefinition> processes;
+      r = qm.list_processes(&processes);
+      if (!r.ok) return fail(r.error);
+      show_qmgr(out, qm.qmgr(), admin::default_qmgr() == a.words[0], queues, processes,
+                connections.size(), json);
     }
     std::cout << out.str();
     return 0;
   });
+}
+
+std::vector<std::string> with_type(std::vector<std::string> options) {
+  options.push_back("--type");
+  return options;
 }
 
 std::vector<std::string> with_help(std::vector<std::string> flags) {
@@ -193,13 +353,43 @@ const std::vector<Verb>& verbs() {
        "Shows the default queue manager, or makes QM the default.  Programs that\n"
        "connect with a blank name reach the default queue manager.\n",
        {{}, with_help({})}, 0, 1, run_default},
-      {"define", "kxqm define QM QUEUE [options] [--model]",
-       "Defines local queue QUEUE on QM (with --model: a model queue, from which\n"
-       "programs make dynamic queues).  Options:\n",
-       {queue_option_names(), with_help({"--model"})}, 2, 2, run_define},
+      {"define", "kxqm define QM QUEUE [--type local|model|alias|remote] [options]",
+       "Defines queue QUEUE on QM: a local queue, a model queue (from which\n"
+       "programs make dynamic queues; --model says the same), an alias queue\n"
+       "(needs --base) or a remote queue (needs --remote-queue and --remote-qmgr).\n"
+       "Options:\n",
+       {with_type(queue_option_names()), with_help({"--model"})}, 2, 2, run_define},
       {"alter", "kxqm alter QM QUEUE options",
        "Changes attributes of queue QUEUE on QM.  Options:\n",
        {queue_option_names(), with_help({})}, 2, 2, run_alter},
+      {"alter-qmgr", "kxqm alter-qmgr QM options",
+       "Changes attributes of queue manager QM.  Options:\n",
+       {qmgr_option_names(), with_help({})}, 1, 1, run_alter_qmgr},
+      {"define-process", "kxqm define-process QM PROCESS [options]",
+       "Defines process PROCESS on QM: the application that a trigger monitor\n"
+       "starts for a triggered queue.  Options:\n",
+       {process_option_names(), with_help({})}, 2, 2, run_define_process},
+      {"alter-process", "kxqm alter-process QM PROCESS options",
+       "Changes process definition PROCESS on QM.  Options:\n",
+       {process_option_names(), with_help({})}, 2, 2, run_alter_process},
+      {"remove-process", "kxqm remove-process QM PROCESS",
+       "Removes process definition PROCESS from QM.\n",
+       {{}, with_help({})}, 2, 2, run_remove_process},
+      {"show-process", "kxqm show-process QM [PROCESS] [--json]",
+       "Lists the process definitions of QM, or shows one.\n"
+       "  --json                 print JSON for scripts\n",
+       {{}, with_help({"--json"})}, 1, 2, run_show_process},
+      {"channel", "kxqm channel QM XMITQ TOQM [--name NAME] [--batch N] [--wait SECONDS]",
+       "Moves the messages of transmission queue XMITQ on QM to their destination\n"
+       "queues on queue manager TOQM, each exactly once, even when interrupted\n"
+       "(run it again to finish).  A message that cannot be put on its destination\n"
+       "goes to TOQM's dead-letter queue with a header saying why; if that fails\n"
+       "too, the channel stops and the message stays on XMITQ.  Ends when XMITQ is\n"
+       "empty; exit status 1 when the channel had to stop.\n"
+       "  --name NAME            the channel's name (default: XMITQ, cut to 20 characters)\n"
+       "  --batch N              messages per unit of work (1-10000, default 50)\n"
+       "  --wait SECONDS         wait this long for more messages before ending (default 0)\n",
+       {{"--name", "--batch", "--wait"}, with_help({})}, 3, 3, run_channel},
       {"show", "kxqm show [QM [QUEUE]] [--json]",
        "Lists the queue managers, shows QM with a table of its queues, or shows\n"
        "one queue with all its attributes.\n"
@@ -241,6 +431,8 @@ int main(int argc, char** argv) {
     if (args.has("--help")) {
       std::cout << "usage: " << v.usage << "\n\n" << v.help;
       if (name == "define" || name == "alter") std::cout << kQueueOptionsHelp;
+      if (name == "alter-qmgr") std::cout << kQmgrOptionsHelp;
+      if (name == "define-process" || name == "alter-process") std::cout << kProcessOptionsHelp;
       return 0;
     }
     if (args.words.size() < v.min_words || args.words.size() > v.max_words)

@@ -51,7 +51,23 @@ struct Row {
 
 std::vector<Row> queue_rows(const QueueDefinition& q) {
   auto num = [](std::int64_t v) { return std::to_string(v); };
-  const char* type = q.get(QueueInt::kQueueType) == KXQT_MODEL ? "model" : "local";
+  const char* type = "local";
+  switch (q.get(QueueInt::kQueueType)) {
+    case KXQT_MODEL:
+      type = "model";
+      break;
+    case KXQT_ALIAS:
+      type = "alias";
+      break;
+    case KXQT_REMOTE:
+      type = "remote";
+      break;
+    default:
+      break;
+  }
+  static const char* const kTriggerTypes[] = {"none", "first", "every", "depth"};
+  const std::int32_t trigger_type = q.get(QueueInt::kTriggerType);
+  auto enabled = [&](QueueInt a) { return q.get(a) ? "enabled" : "disabled"; };
   const char* definition = "predefined";
   if (q.get(QueueInt::kDefinitionType) == KXQDT_PERMANENT_DYNAMIC) definition = "permanent-dynamic";
   if (q.get(QueueInt::kDefinitionType) == KXQDT_TEMPORARY_DYNAMIC) definition = "temporary-dynamic";
@@ -72,12 +88,39 @@ std::vector<Row> queue_rows(const QueueDefinition& q) {
       {"open_input", num(q.open_input_count), true},
       {"open_output", num(q.open_output_count), true},
       {"uncommitted", num(q.uncommitted_count), true},
+      {"usage", q.get(QueueInt::kUsage) == KXUS_TRANSMISSION ? "transmission" : "normal", false},
+      {"base", q.text(QueueText::kBaseQueueName), false},
+      {"remote_queue", q.text(QueueText::kRemoteQueueName), false},
+      {"remote_qmgr", q.text(QueueText::kRemoteQmgrName), false},
+      {"xmit_queue", q.text(QueueText::kXmitQueueName), false},
       {"trigger", q.get(QueueInt::kTriggerControl) ? "on" : "off", false},
+      {"trigger_type", trigger_type >= 0 && trigger_type <= 3 ? kTriggerTypes[trigger_type] : "?", false},
       {"trigger_depth", num(q.get(QueueInt::kTriggerDepth)), true},
+      {"trigger_priority", num(q.get(QueueInt::kTriggerMsgPriority)), true},
       {"trigger_data", q.text(QueueText::kTriggerData), false},
+      {"initiation_queue", q.text(QueueText::kInitiationQueue), false},
+      {"process", q.text(QueueText::kProcessName), false},
+      {"depth_high_event", enabled(QueueInt::kDepthHighEvent), false},
+      {"depth_high_limit", num(q.get(QueueInt::kDepthHighLimit)), true},
+      {"depth_low_event", enabled(QueueInt::kDepthLowEvent), false},
+      {"depth_low_limit", num(q.get(QueueInt::kDepthLowLimit)), true},
+      {"depth_max_event", enabled(QueueInt::kDepthMaxEvent), false},
       {"created", q.text(QueueText::kCreationDate) + " " + q.text(QueueText::kCreationTime), false},
   };
 }
+
+std::vector<Row> process_rows(const ProcessDefinition& p) {
+  std::string type = std::to_string(p.appl_type);
+  if (p.appl_type == KXAT_POSIX) type = "posix";
+  if (p.appl_type == KXAT_SCRIPT) type = "script";
+  return {
+      {"name", p.name, false},          {"appl_type", type, false},
+      {"appl_id", p.appl_id, false},    {"env_data", p.env_data, false},
+      {"user_data", p.user_data, false}, {"description", p.description, false},
+  };
+}
+
+const char* event_switch(std::int32_t v) { return v == KXEVR_ENABLED ? "enabled" : "disabled"; }
 
 void json_object(std::ostream& out, const std::vector<Row>& rows, const std::string& indent) {
   out << "{";
@@ -135,12 +178,20 @@ void show_qmgr_list(std::ostream& out, const std::vector<std::string>& names,
 }
 
 void show_qmgr(std::ostream& out, const QmgrDefinition& qmgr, bool is_default,
-               const std::vector<QueueDefinition>& queues, std::size_t connections, bool json) {
+               const std::vector<QueueDefinition>& queues,
+               const std::vector<ProcessDefinition>& processes, std::size_t connections, bool json) {
   std::vector<Row> rows = {
       {"name", qmgr.name, false},
       {"description", qmgr.text(QmgrText::kDescription), false},
       {"default", is_default ? "yes" : "no", false},
       {"dead_letter_queue", qmgr.text(QmgrText::kDeadLetterQueue), false},
+      {"default_xmit_queue", qmgr.text(QmgrText::kDefXmitQueue), false},
+      {"inhibit_events", event_switch(qmgr.get(QmgrInt::kInhibitEvent)), false},
+      {"local_events", event_switch(qmgr.get(QmgrInt::kLocalEvent)), false},
+      {"remote_events", event_switch(qmgr.get(QmgrInt::kRemoteEvent)), false},
+      {"performance_events", event_switch(qmgr.get(QmgrInt::kPerformanceEvent)), false},
+      {"channel_events", event_switch(qmgr.get(QmgrInt::kChannelEvent)), false},
+      {"start_stop_events", event_switch(qmgr.get(QmgrInt::kStartStopEvent)), false},
       {"max_msg_length", std::to_string(qmgr.get(QmgrInt::kMaxMsgLength)), true},
       {"max_uncommitted", std::to_string(qmgr.get(QmgrInt::kMaxUncommittedMsgs)), true},
       {"connections", std::to_string(connections), true},
@@ -154,7 +205,12 @@ void show_qmgr(std::ostream& out, const QmgrDefinition& qmgr, bool is_default,
       out << (i ? "," : "") << "\n    ";
       json_object(out, queue_rows(queues[i]), "    ");
     }
-    out << (queues.empty() ? "]\n}\n" : "\n  ]\n}\n");
+    out << (queues.empty() ? "]" : "\n  ]") << ",\n  \"processes\": [";
+    for (std::size_t i = 0; i < processes.size(); ++i) {
+      out << (i ? "," : "") << "\n    ";
+      json_object(out, process_rows(processes[i]), "    ");
+    }
+    out << (processes.empty() ? "]\n}\n" : "\n  ]\n}\n");
     return;
   }
   key_values(out, rows);
@@ -174,6 +230,42 @@ void show_qmgr(std::ostream& out, const QmgrDefinition& qmgr, bool is_default,
     lines.push_back(std::move(picked));
   }
   table(out, header, lines);
+  if (!processes.empty()) {
+    out << "\n";
+    show_process_list(out, processes, false);
+  }
+}
+
+void show_process(std::ostream& out, const ProcessDefinition& process, bool json) {
+  if (json) {
+    json_object(out, process_rows(process), "");
+    out << "\n";
+    return;
+  }
+  key_values(out, process_rows(process));
+}
+
+void show_process_list(std::ostream& out, const std::vector<ProcessDefinition>& processes,
+                       bool json) {
+  if (json) {
+    out << "[";
+    for (std::size_t i = 0; i < processes.size(); ++i) {
+      out << (i ? "," : "") << "\n  ";
+      json_object(out, process_rows(processes[i]), "  ");
+    }
+    out << (processes.empty() ? "]\n" : "\n]\n");
+    return;
+  }
+  if (processes.empty()) {
+    out << "no process definitions; define one with 'kxqm define-process'\n";
+    return;
+  }
+  std::vector<std::vector<Row>> lines;
+  for (const auto& p : processes) {
+    auto rows = process_rows(p);
+    lines.push_back({rows[0], rows[1], rows[2]});
+  }
+  table(out, {"PROCESS", "APPLTYPE", "APPLID"}, lines);
 }
 
 void show_queue(std::ostream& out, const QueueDefinition& queue, bool json) {

@@ -14,7 +14,11 @@ namespace kxqm::tool {
 void show_qmgr_list(std::ostream& out, const std::vector<std::string>& names,
                     const std::string& default_name, bool json);
 void show_qmgr(std::ostream& out, const QmgrDefinition& qmgr, bool is_default,
-               const std::vector<QueueDefinition>& queues, std::size_t connections, bool json);
+               const std::vector<QueueDefinition>& queues,
+               const std::vector<ProcessDefinition>& processes, std::size_t connections, bool json);
+void show_process(std::ostream& out, const ProcessDefinition& process, bool json);
+void show_process_list(std::ostream& out, const std::vector<ProcessDefinition>& processes,
+                       bool json);
 void show_queue(std::ostream& out, const QueueDefinition& queue, bool json);
 
 }  // namespace kxqm::tool

@@ -14,6 +14,7 @@
 #include "engine/defaults.h"
 #include "engine/names.h"
 #include "engine/process_identity.h"
+#include "kxic.h"
 #include "store/sqlite_store.h"
 
 namespace kxqm::admin {
@@ -230,8 +231,39 @@ std::string check_queue_definition(const QueueDefinition& q) {
   if (!in(QueueInt::kTriggerDepth, 1, kMaxDepthLimit)) return "trigger depth must be at least 1";
   if (!in(QueueInt::kTriggerMsgPriority, 0, kMaxPriority))
     return "trigger message priority must be between 0 and 9";
+  if (!in(QueueInt::kTriggerType, KXTT_NONE, KXTT_DEPTH))
+    return "trigger type must be none, first, every or depth";
+  if (!in(QueueInt::kUsage, KXUS_NORMAL, KXUS_TRANSMISSION)) return "usage must be normal or transmission";
+  if (!in(QueueInt::kDepthHighLimit, 0, 100) || !in(QueueInt::kDepthLowLimit, 0, 100))
+    return "depth limits are percentages from 0 to 100";
   if (q.text(QueueText::kDescription).size() > 64) return "the description is longer than 64 characters";
   if (q.text(QueueText::kTriggerData).size() > 64) return "the trigger data is longer than 64 characters";
+  for (QueueText t : {QueueText::kInitiationQueue, QueueText::kProcessName, QueueText::kBaseQueueName,
+                      QueueText::kRemoteQueueName, QueueText::kRemoteQmgrName,
+                      QueueText::kXmitQueueName}) {
+    const std::string& n = q.text(t);
+    if (!n.empty() && !valid_object_name(n)) return "invalid name " + quoted(n) + "; " + name_rules();
+  }
+  const KXLONG type = q.get(QueueInt::kQueueType);
+  if (type == KXQT_ALIAS && q.text(QueueText::kBaseQueueName).empty())
+    return "an alias queue needs its base queue: give --base NAME";
+  if (type == KXQT_ALIAS && q.text(QueueText::kBaseQueueName) == q.name)
+    return "an alias queue cannot stand for itself";
+  if (type == KXQT_REMOTE &&
+      (q.text(QueueText::kRemoteQueueName).empty() || q.text(QueueText::kRemoteQmgrName).empty()))
+    return "a remote queue needs --remote-queue NAME and --remote-qmgr NAME";
+  if (type != KXQT_LOCAL && type != KXQT_MODEL && q.get(QueueInt::kUsage) == KXUS_TRANSMISSION)
+    return "only local queues can be transmission queues";
+  return {};
+}
+
+std::string check_process_definition(const ProcessDefinition& p) {
+  if (!valid_object_name(p.name)) return "invalid process name " + quoted(p.name) + "; " + name_rules();
+  if (p.appl_type < 0) return "the application type must not be negative";
+  if (p.appl_id.size() > 256) return "the application id is longer than 256 characters";
+  if (p.env_data.size() > 128) return "the environment data is longer than 128 characters";
+  if (p.user_data.size() > 128) return "the user data is longer than 128 characters";
+  if (p.description.size() > 64) return "the description is longer than 64 characters";
   return {};
 }
 
@@ -313,6 +345,75 @@ Result QmgrAdmin::list_queues(std::vector<QueueDefinition>* out) {
 
 Result QmgrAdmin::list_connections(std::vector<ConnectionInfo>* out) {
   StoreStatus s = session_->list_connections(out);
+  if (s != StoreStatus::kOk) return Result::failure(status_text(s));
+  return Result::success();
+}
+
+Result QmgrAdmin::alter_qmgr(const QmgrDefinition& changed) {
+  if (changed.text(QmgrText::kDescription).size() > 64)
+    return Result::failure("the description is longer than 64 characters");
+  for (QmgrText t : {QmgrText::kDeadLetterQueue, QmgrText::kDefXmitQueue}) {
+    const std::string& n = changed.text(t);
+    if (!n.empty() && !valid_object_name(n)) return Result::failure("invalid queue name " + quoted(n) + "; " + name_rules());
+  }
+  StoreStatus s = session_->change_qmgr(changed);
+  if (s != StoreStatus::kOk) return Result::failure(status_text(s));
+  qmgr_ = changed;
+  return Result::success();
+}
+
+namespace {
+
+Result unknown_process(const std::string& qmgr, const std::string& name) {
+  return Result::failure("process " + quoted(name) + " does not exist on queue manager " +
+                         quoted(qmgr) + "; define it with 'kxqm define-process " + qmgr + " " +
+                         name + "'");
+}
+
+}  // namespace
+
+Result QmgrAdmin::define_process(const ProcessDefinition& definition) {
+  std::string problem = check_process_definition(definition);
+  if (!problem.empty()) return Result::failure(problem);
+  ProcessDefinition p = definition;
+  StoreStatus s = session_->create_process(&p);
+  if (s == StoreStatus::kAlreadyExists)
+    return Result::failure("process " + quoted(p.name) + " already exists on queue manager " +
+                           quoted(qmgr_.name) + "; change it with 'kxqm alter-process'");
+  if (s != StoreStatus::kOk) return Result::failure(status_text(s));
+  return Result::success();
+}
+
+Result QmgrAdmin::find_process(const std::string& name, ProcessDefinition* out) {
+  if (!valid_object_name(name))
+    return Result::failure("invalid process name " + quoted(name) + "; " + name_rules());
+  StoreStatus s = session_->find_process(name, out);
+  if (s == StoreStatus::kNotFound) return unknown_process(qmgr_.name, name);
+  if (s != StoreStatus::kOk) return Result::failure(status_text(s));
+  return Result::success();
+}
+
+Result QmgrAdmin::alter_process(const ProcessDefinition& definition) {
+  std::string problem = check_process_definition(definition);
+  if (!problem.empty()) return Result::failure(problem);
+  StoreStatus s = session_->replace_process(definition);
+  if (s == StoreStatus::kNotFound) return unknown_process(qmgr_.name, definition.name);
+  if (s != StoreStatus::kOk) return Result::failure(status_text(s));
+  return Result::success();
+}
+
+Result QmgrAdmin::remove_process(const std::string& name) {
+  ProcessDefinition p;
+  Result r = find_process(name, &p);
+  if (!r.ok) return r;
+  StoreStatus s = session_->delete_process(p.id);
+  if (s == StoreStatus::kNotFound) return unknown_process(qmgr_.name, name);
+  if (s != StoreStatus::kOk) return Result::failure(status_text(s));
+  return Result::success();
+}
+
+Result QmgrAdmin::list_processes(std::vector<ProcessDefinition>* out) {
+  StoreStatus s = session_->list_processes(out);
   if (s != StoreStatus::kOk) return Result::failure(status_text(s));
   return Result::success();
 }

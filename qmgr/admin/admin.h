@@ -47,6 +47,14 @@ class QmgrAdmin {
   Result find_queue(const std::string& name, QueueDefinition* out);
   Result list_queues(std::vector<QueueDefinition>* out);
   Result list_connections(std::vector<ConnectionInfo>* out);
+  // Replaces the queue manager's attributes with those of *changed.
+  Result alter_qmgr(const QmgrDefinition& changed);
+
+  Result define_process(const ProcessDefinition& definition);
+  Result alter_process(const ProcessDefinition& definition);
+  Result remove_process(const std::string& name);
+  Result find_process(const std::string& name, ProcessDefinition* out);
+  Result list_processes(std::vector<ProcessDefinition>* out);
 
  private:
   QmgrAdmin() = default;
@@ -57,5 +65,7 @@ class QmgrAdmin {
 
 // Why a queue definition cannot be used, or "" when it can.
 std::string check_queue_definition(const QueueDefinition& q);
+// Why a process definition cannot be used, or "" when it can.
+std::string check_process_definition(const ProcessDefinition& p);
 
 }  // namespace kxqm::admin
