@@ -140,6 +140,15 @@ Outcome Connection::put(KXHOBJ hobj, KXMD* md, KXPMO* pmo, std::span<const std::
   Bytes wrapped;
   KXMD stored_md = out;
   if (handle->remote) {
+    // The header travels with the priority and persistence settled here,
+    // from the defaults of the definition that was opened.
+    QueueDefinition opened;
+    StoreStatus r = session_->read_queue(handle->definition_id, &opened);
+    if (r != StoreStatus::kOk) return Outcome::fail(reason_for(r, KXRC_Q_DELETED));
+    if (out.Priority == KXPRI_PRIORITY_AS_Q_DEF) out.Priority = opened.get(QueueInt::kDefPriority);
+    if (out.Persistence == KXPER_PERSISTENCE_AS_Q_DEF)
+      out.Persistence = opened.get(QueueInt::kDefPersistence);
+    stored_md = out;
     wrapped = make_xmit_message(out, handle->remote_queue, handle->remote_qmgr, data);
     std::memcpy(stored_md.Format, KXFMT_XMIT_Q_HEADER, sizeof stored_md.Format);
   }

@@ -43,6 +43,48 @@ void QmTest::define(const std::string& name, std::vector<QueueIntChange> ints,
   ASSERT_TRUE(r.ok) << r.error;
 }
 
+void QmTest::define_queue(const QueueDefinition& q, const std::string& qmgr) {
+  std::unique_ptr<admin::QmgrAdmin> qm;
+  auto r = admin::QmgrAdmin::open(qmgr, &qm);
+  ASSERT_TRUE(r.ok) << r.error;
+  r = qm->define_queue(q);
+  ASSERT_TRUE(r.ok) << r.error;
+}
+
+void QmTest::define_process(const ProcessDefinition& p, const std::string& qmgr) {
+  std::unique_ptr<admin::QmgrAdmin> qm;
+  auto r = admin::QmgrAdmin::open(qmgr, &qm);
+  ASSERT_TRUE(r.ok) << r.error;
+  r = qm->define_process(p);
+  ASSERT_TRUE(r.ok) << r.error;
+}
+
+void QmTest::alter_qmgr(const std::function<void(QmgrDefinition&)>& change,
+                        const std::string& qmgr) {
+  std::unique_ptr<admin::QmgrAdmin> qm;
+  auto r = admin::QmgrAdmin::open(qmgr, &qm);
+  ASSERT_TRUE(r.ok) << r.error;
+  QmgrDefinition d = qm->qmgr();
+  change(d);
+  r = qm->alter_qmgr(d);
+  ASSERT_TRUE(r.ok) << r.error;
+}
+
+std::vector<Got> QmTest::drain(KXHCONN hconn, const std::string& queue) {
+  std::vector<Got> out;
+  KXHOBJ h = open_ok(hconn, queue, KXOO_INPUT_SHARED);
+  for (;;) {
+    Got g = get(hconn, h, 0, 64 * 1024);
+    if (g.codes.reason == KXRC_NO_MSG_AVAILABLE) break;
+    EXPECT_EQ(g.codes, kOk) << queue;
+    if (g.codes.cc == KXCC_FAILED) break;
+    out.push_back(std::move(g));
+  }
+  Codes c{};
+  KXCLOSE(hconn, &h, KXCO_NONE, &c.cc, &c.reason);
+  return out;
+}
+
 Codes QmTest::connect(KXHCONN* hconn, const char* name) {
   Codes c{};
   KXCONN(name, hconn, &c.cc, &c.reason);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,15 @@ class QmTest : public ::testing::Test {
   // Defines a local queue on QM1 with changes to the defaults.
   void define(const std::string& name, std::vector<QueueIntChange> ints = {},
               std::vector<QueueTextChange> texts = {});
+
+  // Defines any kind of queue, a process definition, or changes the queue
+  // manager's attributes, on queue manager qmgr.
+  void define_queue(const QueueDefinition& q, const std::string& qmgr = "QM1");
+  void define_process(const ProcessDefinition& p, const std::string& qmgr = "QM1");
+  void alter_qmgr(const std::function<void(QmgrDefinition&)>& change,
+                  const std::string& qmgr = "QM1");
+  // Every message on a queue, got one by one until it is empty.
+  std::vector<Got> drain(KXHCONN hconn, const std::string& queue);
 
   Codes connect(KXHCONN* hconn, const char* name = "QM1");
   KXHCONN connect_ok(const char* name = "QM1");
