@@ -77,6 +77,22 @@ TEST_F(KxqmTest, RefusalsAreOneLineErrorsThatChangeNothing) {
       {{"frobnicate"}, 2, "unknown command"},
       {{}, 2, "kxqm --help"},
       {{"remove", "QM1"}, 2, "usage"},
+      {{"define", "QM1", "AL", "--type", "alias"}, 1, "--base"},
+      {{"define", "QM1", "RQ", "--type", "remote", "--remote-queue", "X"}, 1, "--remote-qmgr"},
+      {{"define", "QM1", "NEW", "--type", "topic"}, 2, "--type"},
+      {{"define", "QM1", "NEW", "--trigger-type", "sometimes"}, 2, "'first'"},
+      {{"define", "QM1", "NEW", "--process", "bad name"}, 2, "--process"},
+      {{"define", "QM1", "AL", "--type", "alias", "--base", "Q1", "--usage", "transmission"}, 1,
+       "only local queues"},
+      {{"alter-qmgr", "QM1"}, 2, "nothing to change"},
+      {{"alter-qmgr", "QM1", "--local-events", "yes"}, 2, "'enabled'"},
+      {{"define-process", "QM1", "P", "--appl-type", "-3"}, 2, "--appl-type"},
+      {{"define-process", "QM1", "P", "--user-data", std::string(129, 'u')}, 2, "128"},
+      {{"alter-process", "QM1", "MISSING", "--appl-id", "x"}, 1, "kxqm define-process QM1 MISSING"},
+      {{"remove-process", "QM1", "MISSING"}, 1, "does not exist"},
+      {{"channel", "QM1", "Q1", "QM1"}, 2, "two different"},
+      {{"channel", "QM1", "Q1", "NOPE"}, 1, "cannot connect"},
+      {{"channel", "QM1", "Q1", "QM1X", "--batch", "0"}, 2, "--batch"},
   };
   for (const auto& c : cases) {
     CommandRun r = kxqm(c.args);
@@ -139,6 +155,44 @@ TEST_F(KxqmTest, DefineAlterShowClearRemove) {
   EXPECT_EQ(open(h, "ORDERS", KXOO_OUTPUT, &q), failed(KXRC_UNKNOWN_OBJECT_NAME));
 }
 
+TEST_F(KxqmTest, ObjectsForTriggersRemoteQueuesAndEvents) {
+  ASSERT_EQ(kxqm({"define-process", "QM1", "APP", "--appl-type", "script", "--appl-id",
+                  "/srv/app.rexx", "--user-data", "hello"}).status, 0);
+  ASSERT_EQ(kxqm({"alter-process", "QM1", "APP", "--env-data", "X=1"}).status, 0);
+  ASSERT_EQ(kxqm({"define", "QM1", "TQ", "--trigger", "on", "--trigger-type", "depth",
+                  "--trigger-depth", "2", "--initiation-queue", "KX.DEFAULT.INITIATION.QUEUE",
+                  "--process", "APP"}).status, 0);
+  ASSERT_EQ(kxqm({"define", "QM1", "AL", "--type", "alias", "--base", "TQ"}).status, 0);
+  ASSERT_EQ(kxqm({"define", "QM1", "QM2", "--usage", "transmission"}).status, 0);
+  ASSERT_EQ(kxqm({"define", "QM1", "RQ", "--type", "remote", "--remote-queue", "T",
+                  "--remote-qmgr", "QM2"}).status, 0);
+  ASSERT_EQ(kxqm({"alter-qmgr", "QM1", "--performance-events", "enabled",
+                  "--default-xmit-queue", "QM2"}).status, 0);
+
+  CommandRun process = kxqm({"show-process", "QM1", "APP", "--json"});
+  EXPECT_NE(process.out.find("\"appl_type\": \"script\""), std::string::npos) << process.out;
+  EXPECT_NE(process.out.find("\"env_data\": \"X=1\""), std::string::npos) << process.out;
+  EXPECT_NE(process.out.find("\"user_data\": \"hello\""), std::string::npos) << process.out;
+  CommandRun tq = kxqm({"show", "QM1", "TQ", "--json"});
+  EXPECT_NE(tq.out.find("\"trigger_type\": \"depth\""), std::string::npos) << tq.out;
+  EXPECT_NE(tq.out.find("\"process\": \"APP\""), std::string::npos) << tq.out;
+  CommandRun all = kxqm({"show", "QM1"});
+  EXPECT_NE(all.out.find("performance_events  enabled"), std::string::npos) << all.out;
+  EXPECT_NE(all.out.find("default_xmit_queue  QM2"), std::string::npos) << all.out;
+  EXPECT_NE(all.out.find("alias"), std::string::npos);
+  EXPECT_NE(all.out.find("remote"), std::string::npos);
+  EXPECT_NE(all.out.find("APP"), std::string::npos);
+
+  // What was defined works: two puts through the alias trigger once.
+  KXHCONN h = connect_ok();
+  KXHOBJ a = open_ok(h, "AL", KXOO_OUTPUT);
+  ASSERT_EQ(put(h, a, "1"), kOk);
+  ASSERT_EQ(put(h, a, "2"), kOk);
+  EXPECT_EQ(depth(h, "KX.DEFAULT.INITIATION.QUEUE"), 1);
+  EXPECT_EQ(kxqm({"remove-process", "QM1", "APP"}).status, 0);
+  EXPECT_EQ(kxqm({"show-process", "QM1", "APP"}).status, 1);
+}
+
 TEST_F(KxqmTest, CreateDefaultListAndDelete) {
   ASSERT_EQ(kxqm({"create", "QM2", "--default"}).status, 0);
   CommandRun list = kxqm({"show", "--json"});
@@ -157,7 +211,9 @@ TEST_F(KxqmTest, CreateDefaultListAndDelete) {
 }
 
 TEST_F(KxqmTest, HelpEverywhere) {
-  for (std::string verb : {"create", "delete", "default", "define", "alter", "show", "clear", "remove"}) {
+  for (std::string verb : {"create", "delete", "default", "define", "alter", "show", "clear", "remove",
+                           "alter-qmgr", "define-process", "alter-process", "remove-process",
+                           "show-process", "channel"}) {
     CommandRun r = kxqm({verb, "--help"});
     EXPECT_EQ(r.status, 0) << verb;
     EXPECT_NE(r.out.find("usage: kxqm " + verb), std::string::npos) << verb;
