@@ -23,15 +23,22 @@ struct MutexState {
   }
 };
 
-// Created when the module is loaded, before any script can call in.
-MutexState state;
+// Made when the module is loaded (see the constructor below); reached
+// through a function-local static so that every thread is ordered after its
+// construction, whichever thread loaded the module.
+MutexState& state() {
+  static MutexState the_state;
+  return the_state;
+}
 PackageMutex the_package_mutex;
+
+__attribute__((constructor)) void make_package_mutex() { state(); }
 }  // namespace
 
 PackageMutex& package_mutex() { return the_package_mutex; }
 
 bool PackageMutex::acquire(unsigned timeout_ms, unsigned long* error) {
-  if (!state.lock_alive.load() || !state.mutex_alive.load()) {
+  if (!state().lock_alive.load() || !state().mutex_alive.load()) {
     *error = EINVAL;
     return false;
   }
@@ -43,23 +50,23 @@ bool PackageMutex::acquire(unsigned timeout_ms, unsigned long* error) {
     deadline.tv_sec += 1;
     deadline.tv_nsec -= 1000000000L;
   }
-  int rc = pthread_mutex_timedlock(&state.mutex, &deadline);
+  int rc = pthread_mutex_timedlock(&state().mutex, &deadline);
   *error = static_cast<unsigned long>(rc);
   return rc == 0;
 }
 
 bool PackageMutex::release(unsigned long* error) {
-  int rc = pthread_mutex_unlock(&state.mutex);
+  int rc = pthread_mutex_unlock(&state().mutex);
   *error = static_cast<unsigned long>(rc);
   return rc == 0;
 }
 
-void PackageMutex::destroy_lock() { state.lock_alive.store(false); }
-void PackageMutex::destroy_mutex() { state.mutex_alive.store(false); }
+void PackageMutex::destroy_lock() { state().lock_alive.store(false); }
+void PackageMutex::destroy_mutex() { state().mutex_alive.store(false); }
 
 void PackageMutex::recreate() {
-  state.mutex_alive.store(true);
-  state.lock_alive.store(true);
+  state().mutex_alive.store(true);
+  state().lock_alive.store(true);
 }
 
 unsigned long PackageMutex::lock_identity() const {

@@ -31,10 +31,17 @@ struct QueueObjectTable {
   }
 };
 
-QueueObjectTable table;
+// Made when the module is loaded; reached through a function-local static so
+// that every thread is ordered after its construction.
+QueueObjectTable& table() {
+  static QueueObjectTable the_table;
+  return the_table;
+}
+
+__attribute__((constructor)) void make_queue_object_table() { table(); }
 }  // namespace
 
-QueueObject& queue_object(int number) { return table.records[number]; }
+QueueObject& queue_object(int number) { return table().records[number]; }
 
 KXLONG QueueObject::connect_call(const char* name, size_t name_length) {
   if (name_length > kQueueManagerNameLength) name_length = kQueueManagerNameLength;

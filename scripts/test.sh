@@ -24,7 +24,7 @@ if [ "${ZOLKA_QUICK:-0}" != 1 ]; then
   echo "== fuzz targets (bounded run)"
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DZOLKA_BUILD_FUZZ=ON -DZOLKA_BUILD_TESTS=ON \
     -DZOLKA_BUILD_BENCH=OFF >/dev/null
-  cmake --build build-fuzz -j"$JOBS" --target header_fuzz event_fuzz trigger_fuzz
+  cmake --build build-fuzz -j"$JOBS" --target fuzz-targets
   ctest --test-dir build-fuzz -R '^fuzz\.' --output-on-failure
 fi
 echo "== all tests passed"

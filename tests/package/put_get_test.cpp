@@ -286,8 +286,8 @@ TEST_F(PutGet, HandleOfAnotherThreadIsRefusedForEveryObjectFunction) {
 }
 
 TEST_F(PutGet, BufferThatCannotBeAllocatedIsReported) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "address space limits do not mix with the sanitizer's shadow memory";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "address space limits do not mix with a sanitizer's shadow memory";
 #endif
   rlimit limit{};
   getrlimit(RLIMIT_AS, &limit);
