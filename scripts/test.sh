@@ -1,7 +1,8 @@
 #!/bin/sh
 # test.sh: installs what is missing, builds ZOLKA and runs the whole test
 # suite: the normal build, then the same suite under AddressSanitizer with
-# UndefinedBehaviorSanitizer, and a bounded run of every fuzz target.
+# UndefinedBehaviorSanitizer, the tests that use threads under
+# ThreadSanitizer, and a bounded run of every fuzz target.
 # Set ZOLKA_QUICK=1 to run the normal build's suite only.
 set -eu
 cd "$(dirname "$0")/.."
@@ -21,6 +22,14 @@ run_suite() {
 run_suite build
 if [ "${ZOLKA_QUICK:-0}" != 1 ]; then
   run_suite build-asan -DZOLKA_SANITIZE=address -DZOLKA_BUILD_BENCH=OFF
+  echo "== build build-tsan (the tests that use threads)"
+  cmake -S . -B build-tsan -DZOLKA_SANITIZE=thread -DZOLKA_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-tsan -j"$JOBS" --target object_tests message_tests hardening_tests \
+    qmgr_tests qmgr_worker kxqm ZOLKA KXIC32
+  echo "== test build-tsan"
+  ctest --test-dir build-tsan -j"$JOBS" --output-on-failure --timeout 600 -L qmgr
+  ctest --test-dir build-tsan -j"$JOBS" --output-on-failure --timeout 600 \
+    -R '^(Connect|OpenClose|Threads|PutGet|InquireSet|BadInput|Load)\.'
   echo "== fuzz targets (bounded run)"
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DZOLKA_BUILD_FUZZ=ON -DZOLKA_BUILD_TESTS=ON \
     -DZOLKA_BUILD_BENCH=OFF >/dev/null
