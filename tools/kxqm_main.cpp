@@ -87,15 +87,42 @@ struct Verb {
 
 std::string home_note() { return "Queue managers live under " + kxqm_home() + " (set KXQM_HOME to move them).\n"; }
 
+std::string option(const Args& a, const std::string& name) {
+  auto it = a.options.find(name);
+  return it == a.options.end() ? "" : it->second;
+}
+
 int run_create(const Args& a) {
-  auto it = a.options.find("--description");
-  admin::Result r = admin::create_qmgr(a.words[0], it == a.options.end() ? "" : it->second);
+  if (a.has("--schema") && !a.has("--url")) return fail("--schema goes with --url", kUsage);
+  if (a.has("--url") && option(a, "--url").empty()) return fail("--url needs a postgresql:// URL", kUsage);
+  admin::Result r = admin::create_qmgr(a.words[0], option(a, "--description"),
+                                       {option(a, "--url"), option(a, "--schema")});
   if (!r.ok) return fail(r.error);
   if (a.has("--default")) {
     r = admin::set_default_qmgr(a.words[0]);
     if (!r.ok) return fail(r.error);
   }
   std::cout << "created queue manager " << a.words[0] << "\n";
+  return 0;
+}
+
+int run_attach(const Args& a) {
+  if (!a.has("--url") || option(a, "--url").empty())
+    return fail("attach needs --url postgresql://...", kUsage);
+  admin::Result r = admin::attach_qmgr(a.words[0], {option(a, "--url"), option(a, "--schema")});
+  if (!r.ok) return fail(r.error);
+  if (a.has("--default")) {
+    r = admin::set_default_qmgr(a.words[0]);
+    if (!r.ok) return fail(r.error);
+  }
+  std::cout << "attached queue manager " << a.words[0] << "\n";
+  return 0;
+}
+
+int run_detach(const Args& a) {
+  admin::Result r = admin::detach_qmgr(a.words[0]);
+  if (!r.ok) return fail(r.error);
+  std::cout << "detached queue manager " << a.words[0] << "\n";
   return 0;
 }
 
@@ -320,7 +347,8 @@ int run_show(const Args& a) {
       std::vector<ProcessDefinition> processes;
       r = qm.list_processes(&processes);
       if (!r.ok) return fail(r.error);
-      show_qmgr(out, qm.qmgr(), admin::default_qmgr() == a.words[0], queues, processes,
+      show_qmgr(out, qm.qmgr(), admin::default_qmgr() == a.words[0],
+                admin::describe_store(a.words[0]), queues, processes,
                 connections.size(), json);
     }
     std::cout << out.str();
@@ -340,13 +368,32 @@ std::vector<std::string> with_help(std::vector<std::string> flags) {
 
 const std::vector<Verb>& verbs() {
   static const std::vector<Verb> v = {
-      {"create", "kxqm create QM [--description TEXT] [--default]",
-       "Creates queue manager QM with its system queues.\n"
+      {"create", "kxqm create QM [--url postgresql://...] [--schema NAME] [--description TEXT] [--default]",
+       "Creates queue manager QM with its system queues.  Without --url it keeps\n"
+       "its queues in a file under the home directory, for the processes of this\n"
+       "machine; with --url in a schema of its own in a PostgreSQL database, for\n"
+       "processes on every machine that attaches it.\n"
+       "  --url URL              the database, as postgresql://USER@HOST:PORT/DB; the\n"
+       "                         URL must not carry a password: libpq takes it from\n"
+       "                         ~/.pgpass (or PGPASSFILE) or PGPASSWORD\n"
+       "  --schema NAME          the schema to create (default kxqm_ and QM in lower case)\n"
        "  --description TEXT     description (at most 64 characters)\n"
        "  --default              make it the default queue manager\n",
-       {{"--description"}, with_help({"--default"})}, 1, 1, run_create},
+       {{"--description", "--url", "--schema"}, with_help({"--default"})}, 1, 1, run_create},
+      {"attach", "kxqm attach QM --url postgresql://... [--schema NAME] [--default]",
+       "Makes queue manager QM, created on another machine in a PostgreSQL\n"
+       "database, known on this one: programs here can then connect to it.\n"
+       "  --url URL              the database (no password in it; see create)\n"
+       "  --schema NAME          its schema, if it was created with --schema\n"
+       "  --default              make it the default queue manager\n",
+       {{"--url", "--schema"}, with_help({"--default"})}, 1, 1, run_attach},
+      {"detach", "kxqm detach QM",
+       "Forgets queue manager QM on this machine; it stays in its database for\n"
+       "every other machine (use delete to remove it for all).\n",
+       {{}, with_help({})}, 1, 1, run_detach},
       {"delete", "kxqm delete QM [--force]",
-       "Deletes queue manager QM with all its queues and messages.\n"
+       "Deletes queue manager QM with all its queues and messages; one in a\n"
+       "PostgreSQL database goes for every machine (its schema is dropped).\n"
        "  --force                delete it even while applications are connected\n",
        {{}, with_help({"--force"})}, 1, 1, run_delete},
       {"default", "kxqm default [QM]",

@@ -178,12 +178,13 @@ void show_qmgr_list(std::ostream& out, const std::vector<std::string>& names,
 }
 
 void show_qmgr(std::ostream& out, const QmgrDefinition& qmgr, bool is_default,
-               const std::vector<QueueDefinition>& queues,
+               const std::string& store, const std::vector<QueueDefinition>& queues,
                const std::vector<ProcessDefinition>& processes, std::size_t connections, bool json) {
   std::vector<Row> rows = {
       {"name", qmgr.name, false},
       {"description", qmgr.text(QmgrText::kDescription), false},
       {"default", is_default ? "yes" : "no", false},
+      {"store", store, false},
       {"dead_letter_queue", qmgr.text(QmgrText::kDeadLetterQueue), false},
       {"default_xmit_queue", qmgr.text(QmgrText::kDefXmitQueue), false},
       {"inhibit_events", event_switch(qmgr.get(QmgrInt::kInhibitEvent)), false},

@@ -13,8 +13,9 @@ namespace kxqm::tool {
 
 void show_qmgr_list(std::ostream& out, const std::vector<std::string>& names,
                     const std::string& default_name, bool json);
+// store says where the queue manager keeps its queues (admin::describe_store).
 void show_qmgr(std::ostream& out, const QmgrDefinition& qmgr, bool is_default,
-               const std::vector<QueueDefinition>& queues,
+               const std::string& store, const std::vector<QueueDefinition>& queues,
                const std::vector<ProcessDefinition>& processes, std::size_t connections, bool json);
 void show_process(std::ostream& out, const ProcessDefinition& process, bool json);
 void show_process_list(std::ostream& out, const std::vector<ProcessDefinition>& processes,

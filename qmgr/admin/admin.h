@@ -23,12 +23,32 @@ struct Result {
   static Result failure(std::string message) { return {false, std::move(message)}; }
 };
 
+// Where a new queue manager keeps its store: embedded (no URL), or in a
+// schema of the PostgreSQL database at url (schema "" for the default one,
+// see pg_url.h).  The URL must not carry a password.
+struct StorePlace {
+  std::string url;
+  std::string schema;
+};
+
 // Queue manager names found under the home directory, sorted.
 std::vector<std::string> list_qmgrs();
-Result create_qmgr(const std::string& name, const std::string& description);
-// Deletes a queue manager and everything in it.  Refused while connections
-// are registered, unless force.
+Result create_qmgr(const std::string& name, const std::string& description,
+                   const StorePlace& place = {});
+// Makes a queue manager that lives in a PostgreSQL database known here:
+// writes a local entry pointing at it after checking that the schema
+// holds the queue manager of that name.
+Result attach_qmgr(const std::string& name, const StorePlace& place);
+// Forgets the local entry of a queue manager on a server; the queue
+// manager itself stays for every other machine.
+Result detach_qmgr(const std::string& name);
+// Deletes a queue manager and everything in it; on a server that drops its
+// schema, for every machine.  Refused while connections are registered,
+// unless force.
 Result delete_qmgr(const std::string& name, bool force);
+// Where a known queue manager keeps its store: "embedded" or
+// "postgresql URL schema NAME"; "" when the name is unknown.
+std::string describe_store(const std::string& name);
 Result set_default_qmgr(const std::string& name);
 std::string default_qmgr();
 

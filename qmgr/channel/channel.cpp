@@ -29,7 +29,7 @@ std::string reason_text(KXLONG reason) { return "reason " + std::to_string(reaso
 bool passing_trouble(KXLONG reason) {
   return reason == KXRC_RESOURCE_PROBLEM || reason == KXRC_STORAGE_NOT_AVAILABLE ||
          reason == KXRC_Q_SPACE_NOT_AVAILABLE || reason == KXRC_UNEXPECTED_ERROR ||
-         reason == KXRC_OBJECT_DAMAGED;
+         reason == KXRC_OBJECT_DAMAGED || reason == KXRC_CONNECTION_BROKEN;
 }
 
 class ChannelRun {

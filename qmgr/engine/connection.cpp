@@ -61,6 +61,12 @@ Outcome Connection::commit() {
   if (ended_) return Outcome::fail(KXRC_HCONN_ERROR);
   if (uncommitted_ == 0) return Outcome::ok();
   StoreStatus s = session_->commit(connection_id_);
+  if (s == StoreStatus::kConnectionBroken) {
+    // The store's server is gone: whether the commit reached it is not
+    // known, and what did not will be backed out by recovery.
+    uncommitted_ = 0;
+    return Outcome::fail(KXRC_CONNECTION_BROKEN);
+  }
   if (s != StoreStatus::kOk) {
     // The unit of work cannot be kept: undo it rather than leave it half done.
     if (session_->backout(connection_id_) == StoreStatus::kOk) uncommitted_ = 0;
@@ -74,6 +80,7 @@ Outcome Connection::backout() {
   if (ended_) return Outcome::fail(KXRC_HCONN_ERROR);
   if (uncommitted_ == 0) return Outcome::ok();
   StoreStatus s = session_->backout(connection_id_);
+  if (s == StoreStatus::kConnectionBroken) uncommitted_ = 0;  // recovery backs it out
   if (s != StoreStatus::kOk) return Outcome::fail(reason_for(s, KXRC_UNEXPECTED_ERROR));
   uncommitted_ = 0;
   return Outcome::ok();

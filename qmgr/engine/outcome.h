@@ -46,6 +46,8 @@ inline KXLONG reason_for(StoreStatus s, KXLONG not_found) {
       return KXRC_OBJECT_DAMAGED;
     case StoreStatus::kAlreadyExists:
       return KXRC_OBJECT_ALREADY_EXISTS;
+    case StoreStatus::kConnectionBroken:
+      return KXRC_CONNECTION_BROKEN;
     case StoreStatus::kBusy:
     case StoreStatus::kFailed:
       break;

@@ -2,7 +2,7 @@
 #include "engine/qmgr_locator.h"
 
 #include "engine/names.h"
-#include "store/sqlite_store.h"
+#include "engine/store_location.h"
 
 namespace kxqm {
 
@@ -14,8 +14,11 @@ LocateResult locate_qmgr(std::string_view requested, std::string* name,
   // A name that could never have been created cannot name a queue manager;
   // checking it first also keeps odd bytes away from the file system.
   if (!valid_object_name(resolved)) return LocateResult::kUnknownName;
+  const std::string dir = qmgr_path(home, resolved);
+  StoreLocation location;
+  if (!read_store_location(dir, &location)) return LocateResult::kUnusable;
   StoreStatus status;
-  auto opened = SqliteStore::open(qmgr_path(home, resolved), &status);
+  auto opened = open_store(dir, location, &status);
   if (!opened) {
     return status == StoreStatus::kNotFound ? LocateResult::kUnknownName : LocateResult::kUnusable;
   }

@@ -3,11 +3,12 @@
 // One file per queue manager holds its definition, its queues, their
 // messages, the connections that use it and their open handles.  The
 // attribute columns of the queues and queue_manager tables are named by the
-// constant tables below, in the order of the attribute enums.
+// constant tables of attribute_columns.h.
 #pragma once
 
 #include <array>
 
+#include "store/attribute_columns.h"
 #include "store/definitions.h"
 #include "store/sqlite_db.h"
 
@@ -16,10 +17,10 @@ namespace kxqm::sqlite {
 // Version of the table layout; a store of another version is refused.
 constexpr int kSchemaVersion = 2;
 
-extern const std::array<const char*, kQueueIntCount> kQueueIntColumns;
-extern const std::array<const char*, kQueueTextCount> kQueueTextColumns;
-extern const std::array<const char*, kQmgrIntCount> kQmgrIntColumns;
-extern const std::array<const char*, kQmgrTextCount> kQmgrTextColumns;
+using kxqm::kQmgrIntColumns;
+using kxqm::kQmgrTextColumns;
+using kxqm::kQueueIntColumns;
+using kxqm::kQueueTextColumns;
 
 // Creates every table in an empty database and stores the queue manager's
 // definition.

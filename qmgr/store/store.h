@@ -14,13 +14,15 @@
 // (recover_abandoned).  Wake-ups of waiting getters go through change marks:
 // read a mark, look for a message, and wait for the mark to move.
 //
-// The only implementation today keeps everything in one SQLite file per
-// queue manager; every line of SQL lives behind this interface.  The
-// operations are shaped so that a server database can stand behind them as
-// well: take_message is one "find the first available row and claim it"
-// (SELECT ... FOR UPDATE SKIP LOCKED there), change marks and waits map to
-// LISTEN/NOTIFY, and connections carry their host so that machines sharing
-// a store never judge each other's processes.
+// Two implementations stand behind it, and every line of SQL lives in them:
+// SqliteStore keeps a queue manager in one SQLite file that the processes
+// of one machine share; PgStore keeps it in a schema of a PostgreSQL
+// database that processes on many machines share.  take_message is one
+// "find the first available row and claim it" (SELECT ... FOR UPDATE SKIP
+// LOCKED on PostgreSQL), change marks and waits are a shared-memory board
+// on SQLite and LISTEN/NOTIFY on PostgreSQL, and whether a connection is
+// still alive is judged from its process on SQLite and from its database
+// session on PostgreSQL.
 #pragma once
 
 #include <chrono>
@@ -54,6 +56,9 @@ enum class StoreStatus {
   kNoSpace,        // the file system is full
   kDamaged,        // the store is not a usable queue manager store
   kFailed,         // any other I/O or storage error
+  // The store's server cannot be reached any more, or a statement took too
+  // long: the session is closed and its unit of work will be backed out.
+  kConnectionBroken,
 };
 
 // Identity of a process, enough to tell later whether it still runs.
@@ -163,9 +168,11 @@ class StoreSession {
                                           std::string_view appl_name,
                                           std::int64_t* connection_id) = 0;
   virtual StoreStatus end_connection(std::int64_t connection_id) = 0;
-  // Backs out the pending work of every connection whose process is_alive
-  // says is gone, and forgets those connections and their open handles.
-  // Queues that got messages back are announced.
+  // Backs out the pending work of every connection that has ended, and
+  // forgets those connections and their open handles.  Queues that got
+  // messages back are announced.  A store that knows by itself whether a
+  // connection lives (a server store: the connection's database session)
+  // judges that way; otherwise is_alive judges the connection's process.
   virtual StoreStatus recover_abandoned(const LivenessCheck& is_alive, int* recovered) = 0;
   virtual StoreStatus list_connections(std::vector<ConnectionInfo>* out) = 0;
 
@@ -255,6 +262,9 @@ class Store {
  public:
   virtual ~Store() = default;
   virtual std::unique_ptr<StoreSession> open_session(StoreStatus* status) = 0;
+  // Why the last open_session failed, in one line, when the store can say
+  // more than its status (a server's own reason); "" otherwise.
+  virtual std::string last_error() const { return {}; }
 };
 
 }  // namespace kxqm

@@ -1,0 +1,360 @@
+// qmgr_lifecycle.cpp: creating, attaching, detaching and deleting queue
+// managers, the default queue manager, and opening one for administration.
+//
+// A queue manager's directory under KXQM_HOME/qmgrs is always built aside
+// and moved into place in one step, so that nobody ever connects to a
+// half-made queue manager; a schema made on a server for a queue manager
+// that could not be completed is dropped again.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "admin/admin.h"
+#include "admin/admin_text.h"
+#include "engine/defaults.h"
+#include "engine/names.h"
+#include "engine/process_identity.h"
+#include "engine/store_location.h"
+#include "store/pg_store.h"
+#include "store/pg_url.h"
+#include "store/sqlite_store.h"
+
+namespace kxqm::admin {
+
+namespace {
+
+// Makes a directory and its parents, private to the user.
+bool make_dirs(const std::string& path) {
+  std::string partial;
+  std::size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = path.find('/', pos + 1);
+    partial = path.substr(0, pos);
+    if (partial.empty()) continue;
+    if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Removes a queue manager directory: its files, then itself.
+bool remove_dir(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return errno == ENOENT;
+  bool ok = true;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    if (unlink((dir + "/" + n).c_str()) != 0) ok = false;
+  }
+  closedir(d);
+  return rmdir(dir.c_str()) == 0 && ok;
+}
+
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+Result bad_name(const std::string& name) {
+  return Result::failure("invalid queue manager name " + quoted(name) + "; " + name_rules());
+}
+
+// Checks a server place and fills in the default schema; "" when usable.
+std::string check_place(const std::string& name, StorePlace* place) {
+  if (std::string p = pg::url_problem(place->url); !p.empty()) return p;
+  if (place->schema.empty()) place->schema = pg::default_schema(name);
+  return pg::schema_problem(place->schema);
+}
+
+// A fresh directory beside the queue managers' to build one in.
+Result make_temp_dir(const std::string& home, const std::string& name, std::string* temp) {
+  if (!make_dirs(home + "/qmgrs"))
+    return Result::failure("cannot create directory " + home + "/qmgrs: " + std::strerror(errno));
+  *temp = home + "/qmgrs/.new-" + encode_qmgr_dir(name) + "-" + std::to_string(getpid());
+  remove_dir(*temp);
+  if (mkdir(temp->c_str(), 0700) != 0)
+    return Result::failure("cannot create directory " + *temp + ": " + std::strerror(errno));
+  return Result::success();
+}
+
+// Moves a directory built aside into its place.
+Result move_into_place(const std::string& temp, const std::string& final_dir,
+                       const std::string& name) {
+  if (rename(temp.c_str(), final_dir.c_str()) != 0) {
+    int err = errno;
+    remove_dir(temp);
+    if (err == EEXIST || err == ENOTEMPTY)
+      return Result::failure("queue manager " + quoted(name) + " already exists");
+    return Result::failure("cannot create queue manager " + quoted(name) + ": " + std::strerror(err));
+  }
+  return Result::success();
+}
+
+// The system queues every queue manager starts with.
+StoreStatus define_system_queues(Store& store) {
+  StoreStatus s;
+  std::unique_ptr<StoreSession> session = store.open_session(&s);
+  if (!session) return s;
+  for (auto q : {kDeadLetterQueue, kCommandQueue, kQmgrEventQueue, kPerfmEventQueue,
+                 kChannelEventQueue, kDefaultInitiationQueue}) {
+    QueueDefinition def = default_local_queue(q);
+    if (s == StoreStatus::kOk) s = session->create_queue(&def);
+  }
+  QueueDefinition model = default_model_queue(kDefaultModelQueue);
+  if (s == StoreStatus::kOk) s = session->create_queue(&model);
+  return s;
+}
+
+std::string server_failure(StoreStatus s, const std::string& detail) {
+  if (s == StoreStatus::kConnectionBroken && !detail.empty())
+    return "cannot reach the database: " + detail;
+  return detail.empty() ? status_text(s) : detail;
+}
+
+Result create_on_server(const std::string& name, const QmgrDefinition& qmgr,
+                        const StorePlace& place, const std::string& temp) {
+  std::string error;
+  StoreStatus s = PgStore::create(place.url, place.schema, qmgr, &error);
+  if (s == StoreStatus::kAlreadyExists)
+    return Result::failure("schema " + place.schema +
+                           " already exists in that database; if it holds the queue manager, make "
+                           "it known here with 'kxqm attach " + name +
+                           " --url URL', else choose another with --schema");
+  if (s != StoreStatus::kOk)
+    return Result::failure("cannot create queue manager " + quoted(name) + ": " +
+                           server_failure(s, error));
+  auto store = PgStore::open(place.url, place.schema);
+  s = define_system_queues(*store);
+  if (s == StoreStatus::kOk && !write_server_entry(temp, {StoreLocation::Kind::kPostgresql,
+                                                          place.url, place.schema}))
+    s = StoreStatus::kFailed;
+  if (s != StoreStatus::kOk) {
+    PgStore::drop(place.url, place.schema, &error);
+    return Result::failure("cannot create queue manager " + quoted(name) + ": " +
+                           server_failure(s, store->last_error()));
+  }
+  return Result::success();
+}
+
+}  // namespace
+
+std::vector<std::string> list_qmgrs() {
+  std::vector<std::string> out;
+  std::string dir = kxqm_home() + "/qmgrs";
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return out;
+  while (dirent* e = readdir(d)) {
+    std::string name;
+    if (e->d_name[0] == '.') continue;
+    std::string qm = dir + "/" + e->d_name;
+    if (decode_qmgr_dir(e->d_name, &name) && valid_object_name(name) &&
+        (exists(qm + "/store.db") || exists(server_entry_path(qm))))
+      out.push_back(name);
+  }
+  closedir(d);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+Result create_qmgr(const std::string& name, const std::string& description,
+                   const StorePlace& where) {
+  if (!valid_object_name(name)) return bad_name(name);
+  if (description.size() > 64)
+    return Result::failure("the description is longer than 64 characters");
+  StorePlace place = where;
+  const bool on_server = !place.url.empty() || !place.schema.empty();
+  if (on_server) {
+    if (std::string problem = check_place(name, &place); !problem.empty())
+      return Result::failure(problem);
+  }
+  const std::string home = kxqm_home();
+  const std::string final_dir = qmgr_path(home, name);
+  if (exists(final_dir)) return Result::failure("queue manager " + quoted(name) + " already exists");
+  std::string temp;
+  if (Result r = make_temp_dir(home, name, &temp); !r.ok) return r;
+  QmgrDefinition qmgr = kxqm::default_qmgr(name);
+  qmgr.set_text(QmgrText::kDescription, description);
+  if (on_server) {
+    Result r = create_on_server(name, qmgr, place, temp);
+    if (!r.ok) {
+      remove_dir(temp);
+      return r;
+    }
+    r = move_into_place(temp, final_dir, name);
+    std::string ignored;
+    if (!r.ok) PgStore::drop(place.url, place.schema, &ignored);
+    return r;
+  }
+  StoreStatus s = SqliteStore::create(temp, qmgr);
+  if (s == StoreStatus::kOk) {
+    auto store = SqliteStore::open(temp, &s);
+    if (store) s = define_system_queues(*store);
+  }
+  if (s != StoreStatus::kOk) {
+    remove_dir(temp);
+    return Result::failure("cannot create queue manager " + quoted(name) + ": " + status_text(s));
+  }
+  return move_into_place(temp, final_dir, name);
+}
+
+Result attach_qmgr(const std::string& name, const StorePlace& where) {
+  if (!valid_object_name(name)) return bad_name(name);
+  StorePlace place = where;
+  if (std::string problem = check_place(name, &place); !problem.empty())
+    return Result::failure(problem);
+  const std::string home = kxqm_home();
+  const std::string final_dir = qmgr_path(home, name);
+  if (exists(final_dir))
+    return Result::failure("queue manager " + quoted(name) + " is already known here");
+  auto store = PgStore::open(place.url, place.schema);
+  StoreStatus s;
+  std::unique_ptr<StoreSession> session = store->open_session(&s);
+  QmgrDefinition found;
+  if (session) s = session->read_qmgr(&found);
+  if (s == StoreStatus::kNotFound)
+    return Result::failure("there is no queue manager in schema " + place.schema +
+                           " of that database; create it with 'kxqm create " + name + " --url URL'");
+  if (s != StoreStatus::kOk)
+    return Result::failure("cannot attach queue manager " + quoted(name) + ": " +
+                           server_failure(s, store->last_error()));
+  if (found.name != name)
+    return Result::failure("schema " + place.schema + " holds queue manager " + quoted(found.name) +
+                           ", not " + quoted(name));
+  std::string temp;
+  if (Result r = make_temp_dir(home, name, &temp); !r.ok) return r;
+  if (!write_server_entry(temp, {StoreLocation::Kind::kPostgresql, place.url, place.schema})) {
+    remove_dir(temp);
+    return Result::failure("cannot write the entry of queue manager " + quoted(name));
+  }
+  return move_into_place(temp, final_dir, name);
+}
+
+Result detach_qmgr(const std::string& name) {
+  if (!valid_object_name(name)) return bad_name(name);
+  const std::string home = kxqm_home();
+  const std::string dir = qmgr_path(home, name);
+  StoreLocation location;
+  bool readable = read_store_location(dir, &location);
+  if (readable && location.kind == StoreLocation::Kind::kNone) return unknown_qmgr(name);
+  if (location.kind == StoreLocation::Kind::kSqlite)
+    return Result::failure("queue manager " + quoted(name) +
+                           " keeps its messages on this machine; delete it with 'kxqm delete " +
+                           name + "'");
+  std::string gone = home + "/qmgrs/.detached-" + encode_qmgr_dir(name) + "-" + std::to_string(getpid());
+  if (rename(dir.c_str(), gone.c_str()) != 0 || !remove_dir(gone))
+    return Result::failure("cannot detach queue manager " + quoted(name) + ": " + std::strerror(errno));
+  if (default_qmgr() == name) unlink(default_qmgr_file(home).c_str());
+  return Result::success();
+}
+
+Result delete_qmgr(const std::string& name, bool force) {
+  if (!valid_object_name(name)) return bad_name(name);
+  const std::string home = kxqm_home();
+  const std::string dir = qmgr_path(home, name);
+  StoreLocation location;
+  const bool readable = read_store_location(dir, &location);
+  const bool on_server = readable && location.kind == StoreLocation::Kind::kPostgresql;
+  {
+    std::unique_ptr<QmgrAdmin> admin;
+    Result r = QmgrAdmin::open(name, &admin);
+    if (!r.ok && !exists(dir)) return r;
+    // A queue manager whose server cannot be reached cannot be deleted for
+    // everyone; forgetting it here is detach's work.
+    if (!r.ok && on_server)
+      return Result::failure(r.error + "; 'kxqm detach " + name + "' forgets it on this machine only");
+    if (r.ok && !force) {
+      std::vector<ConnectionInfo> connections;
+      admin->list_connections(&connections);
+      if (!connections.empty())
+        return Result::failure("queue manager " + quoted(name) + " has " +
+                               std::to_string(connections.size()) +
+                               " connected application(s); end them or use --force");
+    }
+  }
+  // Move it out of the way first: from then on nobody here can connect to it.
+  std::string doomed = home + "/qmgrs/.deleted-" + encode_qmgr_dir(name) + "-" + std::to_string(getpid());
+  if (rename(dir.c_str(), doomed.c_str()) != 0)
+    return Result::failure("cannot delete queue manager " + quoted(name) + ": " + std::strerror(errno));
+  if (on_server) {
+    std::string error;
+    StoreStatus s = PgStore::drop(location.url, location.schema, &error);
+    if (s != StoreStatus::kOk && s != StoreStatus::kNotFound) {
+      rename(doomed.c_str(), dir.c_str());
+      return Result::failure("cannot delete queue manager " + quoted(name) + ": " +
+                             server_failure(s, error));
+    }
+  }
+  if (!remove_dir(doomed))
+    return Result::failure("queue manager " + quoted(name) + " is deleted but " + doomed +
+                           " could not be removed completely");
+  if (default_qmgr() == name) unlink(default_qmgr_file(home).c_str());
+  return Result::success();
+}
+
+std::string describe_store(const std::string& name) {
+  if (!valid_object_name(name)) return {};
+  StoreLocation location;
+  if (!read_store_location(qmgr_path(kxqm_home(), name), &location)) return "unusable entry";
+  switch (location.kind) {
+    case StoreLocation::Kind::kSqlite:
+      return "embedded";
+    case StoreLocation::Kind::kPostgresql:
+      return "postgresql " + location.url + " schema " + location.schema;
+    case StoreLocation::Kind::kNone:
+      break;
+  }
+  return {};
+}
+
+Result set_default_qmgr(const std::string& name) {
+  if (!valid_object_name(name)) return bad_name(name);
+  const std::string home = kxqm_home();
+  StoreLocation location;
+  read_store_location(qmgr_path(home, name), &location);
+  if (location.kind == StoreLocation::Kind::kNone) return unknown_qmgr(name);
+  std::string file = default_qmgr_file(home);
+  std::string temp = file + ".new-" + std::to_string(getpid());
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << name << '\n';
+    if (!out.flush()) return Result::failure("cannot write " + temp);
+  }
+  if (rename(temp.c_str(), file.c_str()) != 0) {
+    unlink(temp.c_str());
+    return Result::failure("cannot write " + file + ": " + std::strerror(errno));
+  }
+  return Result::success();
+}
+
+std::string default_qmgr() { return read_default_qmgr(kxqm_home()); }
+
+Result QmgrAdmin::open(const std::string& name, std::unique_ptr<QmgrAdmin>* out) {
+  if (!valid_object_name(name)) return bad_name(name);
+  const std::string dir = qmgr_path(kxqm_home(), name);
+  StoreLocation location;
+  if (!read_store_location(dir, &location))
+    return Result::failure("the entry of queue manager " + quoted(name) + " in " + dir +
+                           " is damaged");
+  std::unique_ptr<QmgrAdmin> a(new QmgrAdmin());
+  StoreStatus s;
+  a->store_ = open_store(dir, location, &s);
+  if (!a->store_) return s == StoreStatus::kNotFound ? unknown_qmgr(name) : Result::failure(status_text(s));
+  a->session_ = a->store_->open_session(&s);
+  if (!a->session_ && s == StoreStatus::kNotFound && location.kind == StoreLocation::Kind::kPostgresql)
+    return Result::failure("queue manager " + quoted(name) + " is gone from its database; "
+                           "'kxqm detach " + name + "' forgets it here");
+  if (!a->session_) return Result::failure(server_failure(s, a->store_->last_error()));
+  s = a->session_->read_qmgr(&a->qmgr_);
+  if (s != StoreStatus::kOk) return Result::failure(status_text(s));
+  int recovered = 0;
+  a->session_->recover_abandoned(process_alive, &recovered);
+  *out = std::move(a);
+  return Result::success();
+}
+
+QmgrAdmin::~QmgrAdmin() = default;
+
+}  // namespace kxqm::admin

@@ -1,0 +1,37 @@
+// store_location.h: where a queue manager keeps its store, as its entry
+// under KXQM_HOME says.
+//
+// Every queue manager known on a machine has a directory under
+// KXQM_HOME/qmgrs (see names.h).  An embedded queue manager keeps its
+// SQLite store in it (store.db).  A queue manager on a PostgreSQL server
+// keeps only a small file there, "postgresql", that names the database
+// (a URL without password) and the schema: any number of machines may
+// hold such an entry for the same queue manager.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "store/store.h"
+
+namespace kxqm {
+
+struct StoreLocation {
+  enum class Kind { kNone, kSqlite, kPostgresql };
+  Kind kind = Kind::kNone;
+  std::string url;     // PostgreSQL: the database, never with a password
+  std::string schema;  // PostgreSQL: the queue manager's schema
+};
+
+// The entry file of a server store in a queue manager's directory.
+std::string server_entry_path(const std::string& qmgr_dir);
+// Reads where the queue manager in qmgr_dir keeps its store: kNone when
+// the directory holds none.  False when the entry is there but unusable.
+bool read_store_location(const std::string& qmgr_dir, StoreLocation* out);
+// Writes the entry of a server store into the directory qmgr_dir.
+bool write_server_entry(const std::string& qmgr_dir, const StoreLocation& location);
+// Opens the store at location (SQLite: in qmgr_dir).
+std::unique_ptr<Store> open_store(const std::string& qmgr_dir, const StoreLocation& location,
+                                  StoreStatus* status);
+
+}  // namespace kxqm
