@@ -25,6 +25,7 @@ constexpr const char* kSessionSettings =
     " set_config('tcp_keepalives_interval', '5', false),"
     " set_config('tcp_keepalives_count', '4', false),"
     " set_config('idle_in_transaction_session_timeout', '60s', false),"
+    " set_config('client_min_messages', 'warning', false),"
     " set_config('statement_timeout',"
     "   CASE WHEN current_setting('statement_timeout') = '0' THEN '60s'"
     "   ELSE current_setting('statement_timeout') END, false)";
@@ -138,6 +139,8 @@ std::unique_ptr<Server> Server::connect(const std::string& url, StoreStatus* sta
     PQfinish(conn);
     return nullptr;
   }
+  // The server's notices are not for the program's standard error.
+  PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
   std::unique_ptr<Server> server(new Server(conn));
   try {
     server->run(kSessionSettings);

@@ -12,6 +12,7 @@ class AliasRemoteTest : public QmTest {
  protected:
   void SetUp() override {
     QmTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     define("XQ.QM2", {{QueueInt::kUsage, KXUS_TRANSMISSION}});
     define_queue(default_alias_queue("A1", "Q1"));
     QueueDefinition r1 = default_remote_queue("R1", "TARGET", "QM2");
@@ -22,7 +23,7 @@ class AliasRemoteTest : public QmTest {
   std::string field(const char* p, std::size_t n) { return std::string(p, n); }
 };
 
-TEST_F(AliasRemoteTest, AliasPutsAndGetsReachTheBaseAndNameIt) {
+TEST_P(AliasRemoteTest, AliasPutsAndGetsReachTheBaseAndNameIt) {
   KXHCONN h = connect_ok();
   KXOD od;
   kx_init_od(&od);
@@ -51,7 +52,7 @@ TEST_F(AliasRemoteTest, AliasPutsAndGetsReachTheBaseAndNameIt) {
   EXPECT_EQ(name_from_field(gmo.ResolvedQName, 48), "Q1");
 }
 
-TEST_F(AliasRemoteTest, AliasInhibitFlagsAreItsOwn) {
+TEST_P(AliasRemoteTest, AliasInhibitFlagsAreItsOwn) {
   KXHCONN h = connect_ok();
   KXHOBJ a = open_ok(h, "A1", KXOO_OUTPUT | KXOO_INPUT_SHARED | KXOO_SET | KXOO_INQUIRE);
   KXHOBJ q = open_ok(h, "Q1", KXOO_OUTPUT | KXOO_INPUT_SHARED);
@@ -76,7 +77,7 @@ TEST_F(AliasRemoteTest, AliasInhibitFlagsAreItsOwn) {
   EXPECT_EQ(name_from_field(base, 48), "Q1");
 }
 
-TEST_F(AliasRemoteTest, RemotePutLandsOnTheTransmissionQueueBehindAHeader) {
+TEST_P(AliasRemoteTest, RemotePutLandsOnTheTransmissionQueueBehindAHeader) {
   KXHCONN h = connect_ok();
   KXOD od;
   kx_init_od(&od);
@@ -118,7 +119,7 @@ TEST_F(AliasRemoteTest, RemotePutLandsOnTheTransmissionQueueBehindAHeader) {
   EXPECT_EQ(g.md.Priority, 7);
 }
 
-TEST_F(AliasRemoteTest, NamingAnotherQueueManagerUsesItsTransmissionQueueOrTheDefault) {
+TEST_P(AliasRemoteTest, NamingAnotherQueueManagerUsesItsTransmissionQueueOrTheDefault) {
   KXHCONN h = connect_ok();
   KXOD od;
   kx_init_od(&od);
@@ -152,7 +153,7 @@ TEST_F(AliasRemoteTest, NamingAnotherQueueManagerUsesItsTransmissionQueueOrTheDe
   }
 }
 
-TEST_F(AliasRemoteTest, NamesThatLeadNowhereUsableAreRefused) {
+TEST_P(AliasRemoteTest, NamesThatLeadNowhereUsableAreRefused) {
   define_queue(default_alias_queue("A.NOBASE", "MISSING"));
   define_queue(default_alias_queue("A.MODEL", std::string(kDefaultModelQueue)));
   QueueDefinition bad_xmit = default_remote_queue("R.BADX", "T", "QM2");
@@ -186,6 +187,8 @@ TEST_F(AliasRemoteTest, NamesThatLeadNowhereUsableAreRefused) {
   KXHOBJ o = 0;
   EXPECT_EQ(open(h, "R.QM9", KXOO_OUTPUT, &o), failed(KXRC_DEF_XMIT_Q_USAGE_ERROR));
 }
+
+KXQM_ON_EVERY_STORE(AliasRemoteTest);
 
 }  // namespace
 }  // namespace kxqm::test

@@ -24,7 +24,7 @@ class AttributesTest : public QmTest {
   KXHCONN h_ = 0;
 };
 
-TEST_F(AttributesTest, QueueAttributes) {
+TEST_P(AttributesTest, QueueAttributes) {
   define("ATTRS", {{QueueInt::kMaxDepth, 42}, {QueueInt::kDefPriority, 3}},
          {{QueueText::kDescription, "a queue"}});
   h_ = connect_ok();
@@ -41,7 +41,7 @@ TEST_F(AttributesTest, QueueAttributes) {
   EXPECT_EQ(chars.substr(48), "a queue" + std::string(57, ' '));
 }
 
-TEST_F(AttributesTest, QueueManagerAttributes) {
+TEST_P(AttributesTest, QueueManagerAttributes) {
   h_ = connect_ok();
   KXHOBJ m = 0;
   ASSERT_EQ(open(h_, "", KXOO_INQUIRE, &m, KXOT_Q_MGR), kOk);
@@ -56,7 +56,7 @@ TEST_F(AttributesTest, QueueManagerAttributes) {
   EXPECT_EQ(chars.substr(48), "KX.DEAD.LETTER.QUEUE" + std::string(28, ' '));
 }
 
-TEST_F(AttributesTest, InquireProblems) {
+TEST_P(AttributesTest, InquireProblems) {
   h_ = connect_ok();
   KXHOBJ q = open_ok(h_, "Q1", KXOO_INQUIRE);
   KXHOBJ out = open_ok(h_, "Q1", KXOO_OUTPUT);
@@ -72,7 +72,7 @@ TEST_F(AttributesTest, InquireProblems) {
   EXPECT_EQ(inq(q, {KXIA_CURRENT_Q_DEPTH}, &none, &chars, 0), warned(KXRC_INT_ATTR_COUNT_TOO_SMALL));
 }
 
-TEST_F(AttributesTest, SetInhibitsPutAndGet) {
+TEST_P(AttributesTest, SetInhibitsPutAndGet) {
   h_ = connect_ok();
   KXHOBJ q = open_ok(h_, "Q1", KXOO_SET | KXOO_OUTPUT | KXOO_INPUT_SHARED);
   ASSERT_EQ(put(h_, q, "x"), kOk);
@@ -83,7 +83,7 @@ TEST_F(AttributesTest, SetInhibitsPutAndGet) {
   EXPECT_EQ(get(h_, q).data, "x");
 }
 
-TEST_F(AttributesTest, SetChecksEverythingFirst) {
+TEST_P(AttributesTest, SetChecksEverythingFirst) {
   h_ = connect_ok();
   KXHOBJ q = open_ok(h_, "Q1", KXOO_SET | KXOO_INQUIRE);
   KXHOBJ in = open_ok(h_, "Q1", KXOO_INQUIRE);
@@ -105,6 +105,8 @@ TEST_F(AttributesTest, SetChecksEverythingFirst) {
   EXPECT_EQ(chars, "start me" + std::string(56, ' '));
   EXPECT_EQ(ints[0], 5);
 }
+
+KXQM_ON_EVERY_STORE(AttributesTest);
 
 }  // namespace
 }  // namespace kxqm::test

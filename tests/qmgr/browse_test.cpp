@@ -8,6 +8,7 @@ class BrowseTest : public QmTest {
  protected:
   void SetUp() override {
     QmTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     h_ = connect_ok();
     q_ = open_ok(h_, "Q1", KXOO_OUTPUT | KXOO_INPUT_SHARED | KXOO_BROWSE);
     for (const char* m : {"first", "second", "third-is-longer"}) ASSERT_EQ(put(h_, q_, m), kOk);
@@ -19,7 +20,7 @@ class BrowseTest : public QmTest {
 // The options the REXX package uses for every browse step.
 constexpr KXLONG kPackageBrowse = KXGMO_BROWSE_NEXT | KXGMO_ACCEPT_TRUNCATED_MSG | KXGMO_FAIL_IF_QUIESCING;
 
-TEST_F(BrowseTest, NextStepsThroughWithoutRemoving) {
+TEST_P(BrowseTest, NextStepsThroughWithoutRemoving) {
   EXPECT_EQ(get(h_, q_, KXGMO_BROWSE_NEXT).data, "first");  // fresh handle: next is first
   EXPECT_EQ(get(h_, q_, KXGMO_BROWSE_NEXT).data, "second");
   EXPECT_EQ(get(h_, q_, KXGMO_BROWSE_MSG_UNDER_CURSOR).data, "second");
@@ -29,7 +30,7 @@ TEST_F(BrowseTest, NextStepsThroughWithoutRemoving) {
   EXPECT_EQ(depth(h_, "Q1"), 3);
 }
 
-TEST_F(BrowseTest, PackageBrowseAcceptsTruncationAndDoesNotWait) {
+TEST_P(BrowseTest, PackageBrowseAcceptsTruncationAndDoesNotWait) {
   // WaitInterval -1 without the wait option must return at once.
   Got g = get(h_, q_, kPackageBrowse, 6, nullptr, KXWI_UNLIMITED);
   EXPECT_EQ(g.codes, kOk);
@@ -43,7 +44,7 @@ TEST_F(BrowseTest, PackageBrowseAcceptsTruncationAndDoesNotWait) {
             failed(KXRC_NO_MSG_AVAILABLE));
 }
 
-TEST_F(BrowseTest, TruncatedBrowseLeavesCursorOnTheMessageForARetry) {
+TEST_P(BrowseTest, TruncatedBrowseLeavesCursorOnTheMessageForARetry) {
   get(h_, q_, KXGMO_BROWSE_NEXT);
   get(h_, q_, KXGMO_BROWSE_NEXT);
   Got g = get(h_, q_, KXGMO_BROWSE_NEXT, 4);
@@ -52,7 +53,7 @@ TEST_F(BrowseTest, TruncatedBrowseLeavesCursorOnTheMessageForARetry) {
   EXPECT_EQ(get(h_, q_, KXGMO_BROWSE_MSG_UNDER_CURSOR, 100).data, "third-is-longer");
 }
 
-TEST_F(BrowseTest, GetUnderCursorRemovesThatMessage) {
+TEST_P(BrowseTest, GetUnderCursorRemovesThatMessage) {
   EXPECT_EQ(get(h_, q_, KXGMO_MSG_UNDER_CURSOR).codes, failed(KXRC_NO_MSG_UNDER_CURSOR));
   get(h_, q_, KXGMO_BROWSE_NEXT);
   get(h_, q_, KXGMO_BROWSE_NEXT);
@@ -62,7 +63,7 @@ TEST_F(BrowseTest, GetUnderCursorRemovesThatMessage) {
   EXPECT_EQ(get(h_, q_).data, "first");
 }
 
-TEST_F(BrowseTest, CursorSurvivesRemovalOfItsMessageByOthers) {
+TEST_P(BrowseTest, CursorSurvivesRemovalOfItsMessageByOthers) {
   get(h_, q_, KXGMO_BROWSE_NEXT);
   KXHCONN other = connect_ok();
   KXHOBJ in = open_ok(other, "Q1", KXOO_INPUT_SHARED);
@@ -70,7 +71,7 @@ TEST_F(BrowseTest, CursorSurvivesRemovalOfItsMessageByOthers) {
   EXPECT_EQ(get(h_, q_, KXGMO_BROWSE_NEXT).data, "second");
 }
 
-TEST_F(BrowseTest, CloseEndsTheCursor) {
+TEST_P(BrowseTest, CloseEndsTheCursor) {
   KXHOBJ b = open_ok(h_, "Q1", KXOO_BROWSE);
   EXPECT_EQ(get(h_, b, KXGMO_BROWSE_NEXT).data, "first");
   Codes c{};
@@ -81,6 +82,8 @@ TEST_F(BrowseTest, CloseEndsTheCursor) {
   b = open_ok(h_, "Q1", KXOO_BROWSE);
   EXPECT_EQ(get(h_, b, KXGMO_BROWSE_NEXT).data, "first");
 }
+
+KXQM_ON_EVERY_STORE(BrowseTest);
 
 }  // namespace
 }  // namespace kxqm::test

@@ -28,7 +28,8 @@ class ChannelTest : public QmTest {
  protected:
   void SetUp() override {
     QmTest::SetUp();
-    ASSERT_TRUE(admin::create_qmgr("QM2", "receiving side").ok);
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(create_qmgr("QM2", "receiving side").ok);
     define("QM2", {{QueueInt::kUsage, KXUS_TRANSMISSION}, {QueueInt::kMaxDepth, 100000}});
     define_queue(default_remote_queue("TO.TARGET", "TARGET", "QM2"));
     define_queue(default_remote_queue("TO.NOWHERE", "NO.SUCH.QUEUE", "QM2"));
@@ -79,7 +80,7 @@ class ChannelTest : public QmTest {
   }
 };
 
-TEST_F(ChannelTest, DeliversMessagesWithTheirDescriptors) {
+TEST_P(ChannelTest, DeliversMessagesWithTheirDescriptors) {
   KXHCONN h = connect_ok();
   KXHOBJ o = open_ok(h, "TO.TARGET", KXOO_OUTPUT);
   KXMD sent;
@@ -101,7 +102,7 @@ TEST_F(ChannelTest, DeliversMessagesWithTheirDescriptors) {
   EXPECT_EQ(depth(h, "QM2"), 0);
 }
 
-TEST_F(ChannelTest, UndeliverableMessageGoesToTheDeadLetterQueueWithItsReason) {
+TEST_P(ChannelTest, UndeliverableMessageGoesToTheDeadLetterQueueWithItsReason) {
   alter_qmgr([](QmgrDefinition& d) { d.set(QmgrInt::kChannelEvent, KXEVR_ENABLED); });
   KXHCONN h = connect_ok();
   put_remote(h, "TO.NOWHERE", 1, "lost ");
@@ -132,7 +133,7 @@ TEST_F(ChannelTest, UndeliverableMessageGoesToTheDeadLetterQueueWithItsReason) {
   EXPECT_EQ(second.Reason, KXRC_CHANNEL_STOPPED);
 }
 
-TEST_F(ChannelTest, WithoutADeadLetterQueueTheChannelStopsAndKeepsTheMessage) {
+TEST_P(ChannelTest, WithoutADeadLetterQueueTheChannelStopsAndKeepsTheMessage) {
   alter_qmgr([](QmgrDefinition& d) { d.set_text(QmgrText::kDeadLetterQueue, ""); }, "QM2");
   KXHCONN h = connect_ok();
   put_remote(h, "TO.TARGET", 3, "before ");
@@ -153,7 +154,7 @@ TEST_F(ChannelTest, WithoutADeadLetterQueueTheChannelStopsAndKeepsTheMessage) {
 // The window the batch record is there for: the receiving side committed a
 // batch, the sending side did not (the channel died in between), so the
 // batch is both delivered and back on the transmission queue.
-TEST_F(ChannelTest, BatchCommittedOnlyOnTheReceivingSideIsNotDeliveredAgain) {
+TEST_P(ChannelTest, BatchCommittedOnlyOnTheReceivingSideIsNotDeliveredAgain) {
   KXHCONN h = connect_ok();
   put_remote(h, "TO.TARGET", 3, "in doubt ");
   {
@@ -204,7 +205,7 @@ TEST_F(ChannelTest, BatchCommittedOnlyOnTheReceivingSideIsNotDeliveredAgain) {
 // The channel is killed at random moments, again and again, while it moves
 // a few hundred messages in small batches; in the end every message has
 // arrived exactly once.
-TEST_F(ChannelTest, KilledAtRandomMomentsEveryMessageArrivesExactlyOnce) {
+TEST_P(ChannelTest, KilledAtRandomMomentsEveryMessageArrivesExactlyOnce) {
   const int kMessages = 1000;
   KXHCONN h = connect_ok();
   put_remote(h, "TO.TARGET", kMessages, "msg ");
@@ -233,7 +234,7 @@ TEST_F(ChannelTest, KilledAtRandomMomentsEveryMessageArrivesExactlyOnce) {
   EXPECT_EQ(depth(h2, std::string(kDeadLetterQueue)), 0);
 }
 
-TEST_F(ChannelTest, OneRunnerAtATime) {
+TEST_P(ChannelTest, OneRunnerAtATime) {
   pid_t first = spawn_channel({"--wait", "3"});
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(run_channel(), 1);
@@ -245,6 +246,10 @@ TEST_F(ChannelTest, OneRunnerAtATime) {
     refused = refused || line.find("being run by another process") != std::string::npos;
   EXPECT_TRUE(refused);
 }
+
+// Channels also join an embedded queue manager to one in the database.
+INSTANTIATE_TEST_SUITE_P(Store, ChannelTest,
+                         ::testing::Values("sqlite", "postgresql", "sqlite+postgresql"), store_name);
 
 }  // namespace
 }  // namespace kxqm::test

@@ -12,8 +12,9 @@ namespace kxqm::test {
 namespace {
 
 using ConnectTest = QmTest;
+using EmbeddedConnectTest = SqliteQmTest;
 
-TEST_F(ConnectTest, ConnectsAndDisconnects) {
+TEST_P(ConnectTest, ConnectsAndDisconnects) {
   KXHCONN h = 0;
   ASSERT_EQ(connect(&h), kOk);
   EXPECT_NE(h, 0);
@@ -24,7 +25,7 @@ TEST_F(ConnectTest, ConnectsAndDisconnects) {
   connections_.clear();
 }
 
-TEST_F(ConnectTest, UnknownOrImpossibleNamesAreNameErrors) {
+TEST_P(ConnectTest, UnknownOrImpossibleNamesAreNameErrors) {
   for (const char* name : {"NOPE", "../QM1", "QM1/..", "a b", "%2E%2E", ".."}) {
     KXHCONN h = 77;
     EXPECT_EQ(connect(&h, name), failed(KXRC_Q_MGR_NAME_ERROR)) << name;
@@ -32,22 +33,22 @@ TEST_F(ConnectTest, UnknownOrImpossibleNamesAreNameErrors) {
   }
 }
 
-TEST_F(ConnectTest, TrailingBlanksAreNotPartOfTheName) {
+TEST_P(ConnectTest, TrailingBlanksAreNotPartOfTheName) {
   KXHCONN h = 0;
   EXPECT_EQ(connect(&h, "QM1     "), kOk);
 }
 
-TEST_F(ConnectTest, NameOfFortyEightBytesWithoutTerminatorIsReadNoFurther) {
+TEST_P(ConnectTest, NameOfFortyEightBytesWithoutTerminatorIsReadNoFurther) {
   // 48 name bytes followed by bytes that must not be read as part of it.
   char name[64];
   std::memset(name, 'Q', sizeof name);
   KXHCONN h = 0;
   EXPECT_EQ(connect(&h, name), failed(KXRC_Q_MGR_NAME_ERROR));
-  ASSERT_TRUE(admin::create_qmgr(std::string(48, 'Q'), "").ok);
+  ASSERT_TRUE(create_qmgr(std::string(48, 'Q'), "").ok);
   EXPECT_EQ(connect(&h, name), kOk);
 }
 
-TEST_F(ConnectTest, BlankNameMeansTheDefaultQueueManager) {
+TEST_P(ConnectTest, BlankNameMeansTheDefaultQueueManager) {
   KXHCONN h = 0;
   EXPECT_EQ(connect(&h, ""), failed(KXRC_Q_MGR_NAME_ERROR));
   EXPECT_EQ(connect(&h, "    "), failed(KXRC_Q_MGR_NAME_ERROR));
@@ -56,8 +57,8 @@ TEST_F(ConnectTest, BlankNameMeansTheDefaultQueueManager) {
   EXPECT_EQ(connect(&h, nullptr), kOk);
 }
 
-TEST_F(ConnectTest, UnusableStoreIsNotAvailable) {
-  ASSERT_TRUE(admin::create_qmgr("BROKEN", "").ok);
+TEST_F(EmbeddedConnectTest, UnusableStoreIsNotAvailable) {
+  ASSERT_TRUE(create_qmgr("BROKEN", "").ok);
   std::string db = qmgr_path(home_, "BROKEN") + "/store.db";
   {
     FILE* f = std::fopen(db.c_str(), "w");
@@ -69,7 +70,7 @@ TEST_F(ConnectTest, UnusableStoreIsNotAvailable) {
   EXPECT_EQ(connect(&h, "BROKEN"), failed(KXRC_Q_MGR_NOT_AVAILABLE));
 }
 
-TEST_F(ConnectTest, StaleAndForeignHandlesAreRefused) {
+TEST_P(ConnectTest, StaleAndForeignHandlesAreRefused) {
   KXHCONN h = connect_ok();
   KXHCONN stale = h;
   Codes c{};
@@ -95,6 +96,8 @@ TEST(QmgrNames, EncodingKeepsEveryNameInsideItsDirectory) {
   }
   EXPECT_NE(encode_qmgr_dir("a%2Fb"), encode_qmgr_dir("a/b"));
 }
+
+KXQM_ON_EVERY_STORE(ConnectTest);
 
 }  // namespace
 }  // namespace kxqm::test

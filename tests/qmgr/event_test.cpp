@@ -73,7 +73,7 @@ class EventTest : public QmTest {
   }
 };
 
-TEST_F(EventTest, NothingIsReportedWhileTheSwitchesAreOff) {
+TEST_P(EventTest, NothingIsReportedWhileTheSwitchesAreOff) {
   define("SMALL", {{QueueInt::kMaxDepth, 1}, {QueueInt::kInhibitGet, 1}});
   KXHCONN h = connect_ok();
   KXHOBJ o = 0;
@@ -86,7 +86,7 @@ TEST_F(EventTest, NothingIsReportedWhileTheSwitchesAreOff) {
   EXPECT_TRUE(events(h, kPerfmEventQueue).empty());
 }
 
-TEST_F(EventTest, QueueManagerEventsNameTheQueueAndTheApplication) {
+TEST_P(EventTest, QueueManagerEventsNameTheQueueAndTheApplication) {
   all_events_on();
   define("LOCKED", {{QueueInt::kInhibitGet, 1}, {QueueInt::kInhibitPut, 1}});
   KXHCONN h = connect_ok();
@@ -114,7 +114,7 @@ TEST_F(EventTest, QueueManagerEventsNameTheQueueAndTheApplication) {
   }
 }
 
-TEST_F(EventTest, DepthEventsFireOnceAtEachCrossingAndCarryStatistics) {
+TEST_P(EventTest, DepthEventsFireOnceAtEachCrossingAndCarryStatistics) {
   all_events_on();
   define("WATCHED", {{QueueInt::kMaxDepth, 10},
                      {QueueInt::kDepthHighEvent, KXEVR_ENABLED},
@@ -146,6 +146,8 @@ TEST_F(EventTest, DepthEventsFireOnceAtEachCrossingAndCarryStatistics) {
   EXPECT_EQ(got[2].number(KXIA_HIGH_Q_DEPTH), 10);
   EXPECT_GE(got[3].number(KXIA_TIME_SINCE_RESET), 0);
 }
+
+KXQM_ON_EVERY_STORE(EventTest);
 
 }  // namespace
 }  // namespace kxqm::test

@@ -24,9 +24,12 @@ std::string slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class KxqmTest : public QmTest {
+// Runs the kxqm command in the test's home directory.
+class KxqmRunner {
  protected:
+  virtual const std::string& home() const = 0;
   CommandRun kxqm(std::vector<std::string> args) {
+    const std::string& home_ = home();
     std::string out = home_ + "/out.txt";
     std::string err = home_ + "/err.txt";
     posix_spawn_file_actions_t actions;
@@ -51,7 +54,23 @@ class KxqmTest : public QmTest {
   }
 };
 
-TEST_F(KxqmTest, RefusalsAreOneLineErrorsThatChangeNothing) {
+class KxqmTest : public QmTest, public KxqmRunner {
+ protected:
+  const std::string& home() const override { return home_; }
+  // kxqm create's options that put queue manager name on the run's store.
+  std::vector<std::string> place_options(const std::string& name) {
+    if (!on_server(name)) return {};
+    admin::StorePlace place = new_place();
+    return {"--url", place.url, "--schema", place.schema};
+  }
+};
+
+class EmbeddedKxqmTest : public SqliteQmTest, public KxqmRunner {
+ protected:
+  const std::string& home() const override { return home_; }
+};
+
+TEST_P(KxqmTest, RefusalsAreOneLineErrorsThatChangeNothing) {
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -108,7 +127,7 @@ TEST_F(KxqmTest, RefusalsAreOneLineErrorsThatChangeNothing) {
   EXPECT_NE(q1.out.find("\"max_msg_length\": 4194304"), std::string::npos) << q1.out;
 }
 
-TEST_F(KxqmTest, NamesCannotEscapeTheHomeDirectory) {
+TEST_F(EmbeddedKxqmTest, NamesCannotEscapeTheHomeDirectory) {
   CommandRun r = kxqm({"create", "a/../../b"});
   EXPECT_EQ(r.status, 0) << r.err;
   KXHCONN h = 0;
@@ -118,7 +137,7 @@ TEST_F(KxqmTest, NamesCannotEscapeTheHomeDirectory) {
   EXPECT_EQ(access((home_ + "/qmgrs/a%2F..%2F..%2Fb/store.db").c_str(), F_OK), 0);
 }
 
-TEST_F(KxqmTest, DefineAlterShowClearRemove) {
+TEST_P(KxqmTest, DefineAlterShowClearRemove) {
   ASSERT_EQ(kxqm({"define", "QM1", "ORDERS", "--max-depth", "3", "--sequence", "fifo",
                   "--persistent", "yes", "--description", "incoming orders"}).status, 0);
   KXHCONN h = connect_ok();
@@ -155,7 +174,7 @@ TEST_F(KxqmTest, DefineAlterShowClearRemove) {
   EXPECT_EQ(open(h, "ORDERS", KXOO_OUTPUT, &q), failed(KXRC_UNKNOWN_OBJECT_NAME));
 }
 
-TEST_F(KxqmTest, ObjectsForTriggersRemoteQueuesAndEvents) {
+TEST_P(KxqmTest, ObjectsForTriggersRemoteQueuesAndEvents) {
   ASSERT_EQ(kxqm({"define-process", "QM1", "APP", "--appl-type", "script", "--appl-id",
                   "/srv/app.rexx", "--user-data", "hello"}).status, 0);
   ASSERT_EQ(kxqm({"alter-process", "QM1", "APP", "--env-data", "X=1"}).status, 0);
@@ -193,8 +212,10 @@ TEST_F(KxqmTest, ObjectsForTriggersRemoteQueuesAndEvents) {
   EXPECT_EQ(kxqm({"show-process", "QM1", "APP"}).status, 1);
 }
 
-TEST_F(KxqmTest, CreateDefaultListAndDelete) {
-  ASSERT_EQ(kxqm({"create", "QM2", "--default"}).status, 0);
+TEST_P(KxqmTest, CreateDefaultListAndDelete) {
+  std::vector<std::string> create = {"create", "QM2", "--default"};
+  for (auto& o : place_options("QM2")) create.push_back(o);
+  ASSERT_EQ(kxqm(create).status, 0);
   CommandRun list = kxqm({"show", "--json"});
   EXPECT_NE(list.out.find("{\"name\": \"QM2\", \"default\": true}"), std::string::npos) << list.out;
   EXPECT_EQ(kxqm({"default"}).out, "QM2\n");
@@ -210,8 +231,8 @@ TEST_F(KxqmTest, CreateDefaultListAndDelete) {
   EXPECT_EQ(kxqm({"default"}).status, 1);
 }
 
-TEST_F(KxqmTest, HelpEverywhere) {
-  for (std::string verb : {"create", "delete", "default", "define", "alter", "show", "clear", "remove",
+TEST_F(EmbeddedKxqmTest, HelpEverywhere) {
+  for (std::string verb : {"create", "attach", "detach", "delete", "default", "define", "alter", "show", "clear", "remove",
                            "alter-qmgr", "define-process", "alter-process", "remove-process",
                            "show-process", "channel"}) {
     CommandRun r = kxqm({verb, "--help"});
@@ -222,6 +243,8 @@ TEST_F(KxqmTest, HelpEverywhere) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("kxqm define QM QUEUE"), std::string::npos);
 }
+
+KXQM_ON_EVERY_STORE(KxqmTest);
 
 }  // namespace
 }  // namespace kxqm::test

@@ -17,7 +17,7 @@ namespace {
 
 using MultiProcessTest = QmTest;
 
-TEST_F(MultiProcessTest, CompetingConsumersGetEachMessageExactlyOnce) {
+TEST_P(MultiProcessTest, CompetingConsumersGetEachMessageExactlyOnce) {
   define("WORK", {{QueueInt::kDeliverySequence, KXMDS_FIFO}, {QueueInt::kMaxDepth, 100000}});
   std::string a_out = home_ + "/a.txt";
   std::string b_out = home_ + "/b.txt";
@@ -54,7 +54,7 @@ TEST_F(MultiProcessTest, CompetingConsumersGetEachMessageExactlyOnce) {
 // A process putting and getting under syncpoint is killed at a random
 // moment, several times.  Each unit of work puts 5 messages to OUT and gets
 // 3 from IN; afterwards the queues must hold exactly the committed units.
-TEST_F(MultiProcessTest, KilledProcessLosesOnlyItsUncommittedWork) {
+TEST_P(MultiProcessTest, KilledProcessLosesOnlyItsUncommittedWork) {
   define("OUT", {{QueueInt::kMaxDepth, 100000}, {QueueInt::kDefPersistence, KXPER_PERSISTENT}});
   define("IN", {{QueueInt::kMaxDepth, 100000}});
   KXHCONN h = connect_ok();
@@ -111,7 +111,7 @@ TEST_F(MultiProcessTest, KilledProcessLosesOnlyItsUncommittedWork) {
   EXPECT_LE(units, committed_before + 4);
 }
 
-TEST_F(MultiProcessTest, WaitingGetterReceivesMessagesOfAKilledProcess) {
+TEST_P(MultiProcessTest, WaitingGetterReceivesMessagesOfAKilledProcess) {
   KXHCONN h = connect_ok();
   KXHOBJ q = open_ok(h, "Q1", KXOO_OUTPUT | KXOO_INPUT_SHARED);
   ASSERT_EQ(put(h, q, "precious"), kOk);
@@ -128,6 +128,8 @@ TEST_F(MultiProcessTest, WaitingGetterReceivesMessagesOfAKilledProcess) {
   EXPECT_EQ(g.data, "precious");
   EXPECT_EQ(g.md.BackoutCount, 1);
 }
+
+KXQM_ON_EVERY_STORE(MultiProcessTest);
 
 }  // namespace
 }  // namespace kxqm::test

@@ -6,7 +6,7 @@ namespace {
 
 using OpenTest = QmTest;
 
-TEST_F(OpenTest, RefusesBadOpens) {
+TEST_P(OpenTest, RefusesBadOpens) {
   KXHCONN h = connect_ok();
   struct Case {
     const char* what;
@@ -35,7 +35,7 @@ TEST_F(OpenTest, RefusesBadOpens) {
   }
 }
 
-TEST_F(OpenTest, ReturnsResolvedNames) {
+TEST_P(OpenTest, ReturnsResolvedNames) {
   KXHCONN h = connect_ok();
   KXOD od;
   kx_init_od(&od);
@@ -59,7 +59,7 @@ TEST_F(OpenTest, ReturnsResolvedNames) {
   EXPECT_EQ(c, failed(KXRC_OD_ERROR));
 }
 
-TEST_F(OpenTest, ExclusiveInputExcludesOtherInput) {
+TEST_P(OpenTest, ExclusiveInputExcludesOtherInput) {
   KXHCONN a = connect_ok();
   KXHCONN b = connect_ok();
   KXHOBJ shared = open_ok(a, "Q1", KXOO_INPUT_SHARED);
@@ -75,7 +75,7 @@ TEST_F(OpenTest, ExclusiveInputExcludesOtherInput) {
   EXPECT_EQ(open(a, "Q1", KXOO_INPUT_AS_Q_DEF, &o), failed(KXRC_OBJECT_IN_USE));
 }
 
-TEST_F(OpenTest, HandleAllowsOnlyWhatItWasOpenedFor) {
+TEST_P(OpenTest, HandleAllowsOnlyWhatItWasOpenedFor) {
   KXHCONN h = connect_ok();
   KXHOBJ out = open_ok(h, "Q1", KXOO_OUTPUT);
   KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_SHARED);
@@ -96,14 +96,14 @@ TEST_F(OpenTest, HandleAllowsOnlyWhatItWasOpenedFor) {
   EXPECT_EQ(c, failed(KXRC_OPTION_NOT_VALID_FOR_TYPE));
 }
 
-TEST_F(OpenTest, HandlesOfOneConnectionMeanNothingOnAnother) {
+TEST_P(OpenTest, HandlesOfOneConnectionMeanNothingOnAnother) {
   KXHCONN a = connect_ok();
   KXHCONN b = connect_ok();
   KXHOBJ out = open_ok(a, "Q1", KXOO_OUTPUT);
   EXPECT_EQ(put(b, out, "x"), failed(KXRC_HOBJ_ERROR));
 }
 
-TEST_F(OpenTest, ModelQueueMakesATemporaryDynamicQueue) {
+TEST_P(OpenTest, ModelQueueMakesATemporaryDynamicQueue) {
   KXHCONN h = connect_ok();
   KXOD od;
   kx_init_od(&od);
@@ -125,7 +125,7 @@ TEST_F(OpenTest, ModelQueueMakesATemporaryDynamicQueue) {
   EXPECT_EQ(open(h, name, KXOO_OUTPUT, &other), failed(KXRC_UNKNOWN_OBJECT_NAME));
 }
 
-TEST_F(OpenTest, DisconnectClosesEverythingAndDropsDynamicQueues) {
+TEST_P(OpenTest, DisconnectClosesEverythingAndDropsDynamicQueues) {
   KXHCONN h = connect_ok();
   KXOD od;
   kx_init_od(&od);
@@ -147,7 +147,7 @@ TEST_F(OpenTest, DisconnectClosesEverythingAndDropsDynamicQueues) {
   EXPECT_EQ(open(again, name, KXOO_OUTPUT, &o), failed(KXRC_UNKNOWN_OBJECT_NAME));
 }
 
-TEST_F(OpenTest, PermanentDynamicQueueStaysUntilClosedWithDelete) {
+TEST_P(OpenTest, PermanentDynamicQueueStaysUntilClosedWithDelete) {
   define("PERM.MODEL", {{QueueInt::kQueueType, KXQT_MODEL},
                         {QueueInt::kDefinitionType, KXQDT_PERMANENT_DYNAMIC}});
   KXHCONN h = connect_ok();
@@ -177,6 +177,8 @@ TEST_F(OpenTest, PermanentDynamicQueueStaysUntilClosedWithDelete) {
   EXPECT_EQ(c, kOk);
   EXPECT_EQ(open(h, "KEEP.ME", KXOO_OUTPUT, &o), failed(KXRC_UNKNOWN_OBJECT_NAME));
 }
+
+KXQM_ON_EVERY_STORE(OpenTest);
 
 }  // namespace
 }  // namespace kxqm::test

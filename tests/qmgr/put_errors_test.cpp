@@ -6,7 +6,7 @@ namespace {
 
 using PutErrorsTest = QmTest;
 
-TEST_F(PutErrorsTest, InvalidDescriptorsAndOptions) {
+TEST_P(PutErrorsTest, InvalidDescriptorsAndOptions) {
   KXHCONN h = connect_ok();
   KXHOBJ out = open_ok(h, "Q1", KXOO_OUTPUT);
   struct Case {
@@ -40,7 +40,7 @@ TEST_F(PutErrorsTest, InvalidDescriptorsAndOptions) {
   EXPECT_EQ(depth(h, "Q1"), 0);
 }
 
-TEST_F(PutErrorsTest, BadLengthsAndBuffers) {
+TEST_P(PutErrorsTest, BadLengthsAndBuffers) {
   KXHCONN h = connect_ok();
   KXHOBJ q = open_ok(h, "Q1", KXOO_OUTPUT | KXOO_INPUT_SHARED);
   KXMD md;
@@ -76,7 +76,7 @@ TEST_F(PutErrorsTest, BadLengthsAndBuffers) {
   EXPECT_EQ(c, failed(KXRC_OPTIONS_ERROR));
 }
 
-TEST_F(PutErrorsTest, QueueLimits) {
+TEST_P(PutErrorsTest, QueueLimits) {
   define("SMALL", {{QueueInt::kMaxDepth, 2}, {QueueInt::kMaxMsgLength, 10}});
   KXHCONN h = connect_ok();
   KXHOBJ q = open_ok(h, "SMALL", KXOO_OUTPUT | KXOO_INPUT_SHARED);
@@ -91,7 +91,7 @@ TEST_F(PutErrorsTest, QueueLimits) {
   EXPECT_EQ(put(h, q, "fourth"), kOk);  // a got message no longer counts
 }
 
-TEST_F(PutErrorsTest, ContextIsPassedFromASavedGet) {
+TEST_P(PutErrorsTest, ContextIsPassedFromASavedGet) {
   KXHCONN h = connect_ok();
   KXHOBJ out = open_ok(h, "Q1", KXOO_OUTPUT | KXOO_SET_ALL_CONTEXT);
   KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_SHARED | KXOO_SAVE_ALL_CONTEXT);
@@ -118,6 +118,8 @@ TEST_F(PutErrorsTest, ContextIsPassedFromASavedGet) {
   KXPUT(h, out, &md, &pmo, 6, "third!", &c.cc, &c.reason);
   EXPECT_EQ(c, failed(KXRC_CONTEXT_HANDLE_ERROR));
 }
+
+KXQM_ON_EVERY_STORE(PutErrorsTest);
 
 }  // namespace
 }  // namespace kxqm::test

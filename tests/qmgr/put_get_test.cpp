@@ -11,7 +11,7 @@ namespace {
 
 using PutGetTest = QmTest;
 
-TEST_F(PutGetTest, MessageComesBackWithItsDescriptor) {
+TEST_P(PutGetTest, MessageComesBackWithItsDescriptor) {
   KXHCONN h = connect_ok();
   KXHOBJ out = open_ok(h, "Q1", KXOO_OUTPUT);
   KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_SHARED);
@@ -40,7 +40,7 @@ TEST_F(PutGetTest, MessageComesBackWithItsDescriptor) {
   EXPECT_EQ(get(h, in).codes, failed(KXRC_NO_MSG_AVAILABLE));
 }
 
-TEST_F(PutGetTest, GeneratedMessageIdsAreUnique) {
+TEST_P(PutGetTest, GeneratedMessageIdsAreUnique) {
   KXHCONN h = connect_ok();
   KXHOBJ out = open_ok(h, "Q1", KXOO_OUTPUT);
   std::set<std::string> ids;
@@ -53,7 +53,7 @@ TEST_F(PutGetTest, GeneratedMessageIdsAreUnique) {
   EXPECT_EQ(ids.size(), 50u);
 }
 
-TEST_F(PutGetTest, PriorityOrderThenArrival) {
+TEST_P(PutGetTest, PriorityOrderThenArrival) {
   KXHCONN h = connect_ok();
   KXHOBJ out = open_ok(h, "Q1", KXOO_OUTPUT);
   KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_AS_Q_DEF);
@@ -69,7 +69,7 @@ TEST_F(PutGetTest, PriorityOrderThenArrival) {
   EXPECT_EQ(order, "bdace");
 }
 
-TEST_F(PutGetTest, FifoQueueIgnoresPriority) {
+TEST_P(PutGetTest, FifoQueueIgnoresPriority) {
   define("FIFO", {{QueueInt::kDeliverySequence, KXMDS_FIFO}});
   KXHCONN h = connect_ok();
   KXHOBJ out = open_ok(h, "FIFO", KXOO_OUTPUT);
@@ -85,7 +85,7 @@ TEST_F(PutGetTest, FifoQueueIgnoresPriority) {
   EXPECT_EQ(order, "abc");
 }
 
-TEST_F(PutGetTest, SelectsByMessageIdAndCorrelationId) {
+TEST_P(PutGetTest, SelectsByMessageIdAndCorrelationId) {
   KXHCONN h = connect_ok();
   KXHOBJ out = open_ok(h, "Q1", KXOO_OUTPUT);
   KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_AS_Q_DEF);
@@ -115,7 +115,7 @@ TEST_F(PutGetTest, SelectsByMessageIdAndCorrelationId) {
   EXPECT_EQ(get(h, in, 0, 100, &want).data, "0");
 }
 
-TEST_F(PutGetTest, TruncationFailsOrIsAccepted) {
+TEST_P(PutGetTest, TruncationFailsOrIsAccepted) {
   KXHCONN h = connect_ok();
   KXHOBJ out = open_ok(h, "Q1", KXOO_OUTPUT);
   KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_AS_Q_DEF);
@@ -134,7 +134,7 @@ TEST_F(PutGetTest, TruncationFailsOrIsAccepted) {
   EXPECT_EQ(depth(h, "Q1"), 0);  // removed
 }
 
-TEST_F(PutGetTest, EmptyMessage) {
+TEST_P(PutGetTest, EmptyMessage) {
   KXHCONN h = connect_ok();
   KXHOBJ out = open_ok(h, "Q1", KXOO_OUTPUT);
   KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_AS_Q_DEF);
@@ -144,7 +144,7 @@ TEST_F(PutGetTest, EmptyMessage) {
   EXPECT_EQ(g.data_length, 0);
 }
 
-TEST_F(PutGetTest, DefaultsOfTheQueueApplyToPriorityAndPersistence) {
+TEST_P(PutGetTest, DefaultsOfTheQueueApplyToPriorityAndPersistence) {
   define("DEFS", {{QueueInt::kDefPriority, 7}, {QueueInt::kDefPersistence, KXPER_PERSISTENT}});
   KXHCONN h = connect_ok();
   KXHOBJ out = open_ok(h, "DEFS", KXOO_OUTPUT);
@@ -164,7 +164,7 @@ TEST_F(PutGetTest, DefaultsOfTheQueueApplyToPriorityAndPersistence) {
   EXPECT_EQ(get(h, in).md.Priority, 9);
 }
 
-TEST_F(PutGetTest, ExpiredMessagesAreNeverDelivered) {
+TEST_P(PutGetTest, ExpiredMessagesAreNeverDelivered) {
   KXHCONN h = connect_ok();
   KXHOBJ out = open_ok(h, "Q1", KXOO_OUTPUT);
   KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_AS_Q_DEF | KXOO_BROWSE);
@@ -179,6 +179,8 @@ TEST_F(PutGetTest, ExpiredMessagesAreNeverDelivered) {
   EXPECT_EQ(get(h, in).codes, failed(KXRC_NO_MSG_AVAILABLE));
   EXPECT_EQ(depth(h, "Q1"), 0);
 }
+
+KXQM_ON_EVERY_STORE(PutGetTest);
 
 }  // namespace
 }  // namespace kxqm::test

@@ -3,35 +3,75 @@
 
 #include <stdlib.h>
 
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 #include "engine/defaults.h"
+#include "store/pg_store.h"
 
 namespace kxqm::test {
 
 void PrintTo(const Codes& c, std::ostream* os) { *os << "{cc " << c.cc << ", reason " << c.reason << "}"; }
 
-void QmTest::SetUp() {
+std::string test_pg_url() {
+  const char* url = std::getenv("ZOLKA_TEST_PG_URL");
+  return url ? url : "";
+}
+
+std::string store_name(const ::testing::TestParamInfo<std::string>& info) {
+  std::string n;
+  for (char c : info.param) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return n;
+}
+
+bool QmBase::on_server(const std::string& name) const {
+  const std::string s = stores();
+  return s == "postgresql" || (s == "sqlite+postgresql" && name != "QM1");
+}
+
+admin::StorePlace QmBase::new_place() {
+  static std::mt19937_64 random(std::random_device{}());
+  std::string schema = "kxt_" + std::to_string(getpid()) + "_" + std::to_string(random() % 1000000000);
+  schemas_.push_back(schema);
+  return {test_pg_url(), schema};
+}
+
+admin::Result QmBase::create_qmgr(const std::string& name, const std::string& description) {
+  return admin::create_qmgr(name, description, on_server(name) ? new_place() : admin::StorePlace{});
+}
+
+void QmBase::SetUp() {
+  if (stores() != "sqlite" && test_pg_url().empty())
+    GTEST_SKIP() << "no PostgreSQL server configured: set ZOLKA_TEST_PG_URL (and PGPASSFILE), "
+                    "e.g. from scripts/pg_test_server.sh start DIR";
   char dir[] = "/tmp/kxqm-test-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   home_ = dir;
   setenv("KXQM_HOME", home_.c_str(), 1);
-  auto r = admin::create_qmgr("QM1", "test queue manager");
+  auto r = create_qmgr("QM1", "test queue manager");
   ASSERT_TRUE(r.ok) << r.error;
   define("Q1");
 }
 
-void QmTest::TearDown() {
+void QmBase::TearDown() {
   for (KXHCONN h : connections_) {
     KXLONG cc, reason;
     KXDISC(&h, &cc, &reason);
   }
-  std::error_code ec;
-  std::filesystem::remove_all(home_, ec);
+  std::string ignored;
+  for (const auto& schema : schemas_) PgStore::drop(test_pg_url(), schema, &ignored);
+  if (!home_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(home_, ec);
+  }
 }
 
-void QmTest::define(const std::string& name, std::vector<QueueIntChange> ints,
+void QmBase::define(const std::string& name, std::vector<QueueIntChange> ints,
                     std::vector<QueueTextChange> texts) {
   std::unique_ptr<admin::QmgrAdmin> qm;
   auto r = admin::QmgrAdmin::open("QM1", &qm);
@@ -43,7 +83,7 @@ void QmTest::define(const std::string& name, std::vector<QueueIntChange> ints,
   ASSERT_TRUE(r.ok) << r.error;
 }
 
-void QmTest::define_queue(const QueueDefinition& q, const std::string& qmgr) {
+void QmBase::define_queue(const QueueDefinition& q, const std::string& qmgr) {
   std::unique_ptr<admin::QmgrAdmin> qm;
   auto r = admin::QmgrAdmin::open(qmgr, &qm);
   ASSERT_TRUE(r.ok) << r.error;
@@ -51,7 +91,7 @@ void QmTest::define_queue(const QueueDefinition& q, const std::string& qmgr) {
   ASSERT_TRUE(r.ok) << r.error;
 }
 
-void QmTest::define_process(const ProcessDefinition& p, const std::string& qmgr) {
+void QmBase::define_process(const ProcessDefinition& p, const std::string& qmgr) {
   std::unique_ptr<admin::QmgrAdmin> qm;
   auto r = admin::QmgrAdmin::open(qmgr, &qm);
   ASSERT_TRUE(r.ok) << r.error;
@@ -59,7 +99,7 @@ void QmTest::define_process(const ProcessDefinition& p, const std::string& qmgr)
   ASSERT_TRUE(r.ok) << r.error;
 }
 
-void QmTest::alter_qmgr(const std::function<void(QmgrDefinition&)>& change,
+void QmBase::alter_qmgr(const std::function<void(QmgrDefinition&)>& change,
                         const std::string& qmgr) {
   std::unique_ptr<admin::QmgrAdmin> qm;
   auto r = admin::QmgrAdmin::open(qmgr, &qm);
@@ -70,7 +110,7 @@ void QmTest::alter_qmgr(const std::function<void(QmgrDefinition&)>& change,
   ASSERT_TRUE(r.ok) << r.error;
 }
 
-std::vector<Got> QmTest::drain(KXHCONN hconn, const std::string& queue) {
+std::vector<Got> QmBase::drain(KXHCONN hconn, const std::string& queue) {
   std::vector<Got> out;
   KXHOBJ h = open_ok(hconn, queue, KXOO_INPUT_SHARED);
   for (;;) {
@@ -85,20 +125,20 @@ std::vector<Got> QmTest::drain(KXHCONN hconn, const std::string& queue) {
   return out;
 }
 
-Codes QmTest::connect(KXHCONN* hconn, const char* name) {
+Codes QmBase::connect(KXHCONN* hconn, const char* name) {
   Codes c{};
   KXCONN(name, hconn, &c.cc, &c.reason);
   if (c.cc != KXCC_FAILED) connections_.push_back(*hconn);
   return c;
 }
 
-KXHCONN QmTest::connect_ok(const char* name) {
+KXHCONN QmBase::connect_ok(const char* name) {
   KXHCONN h = 0;
   EXPECT_EQ(connect(&h, name), kOk);
   return h;
 }
 
-Codes QmTest::open(KXHCONN hconn, const std::string& name, KXLONG options, KXHOBJ* hobj,
+Codes QmBase::open(KXHCONN hconn, const std::string& name, KXLONG options, KXHOBJ* hobj,
                    KXLONG type) {
   KXOD od;
   kx_init_od(&od);
@@ -109,13 +149,13 @@ Codes QmTest::open(KXHCONN hconn, const std::string& name, KXLONG options, KXHOB
   return c;
 }
 
-KXHOBJ QmTest::open_ok(KXHCONN hconn, const std::string& name, KXLONG options) {
+KXHOBJ QmBase::open_ok(KXHCONN hconn, const std::string& name, KXLONG options) {
   KXHOBJ h = 0;
   EXPECT_EQ(open(hconn, name, options, &h), kOk) << name;
   return h;
 }
 
-Codes QmTest::put(KXHCONN hconn, KXHOBJ hobj, const std::string& data, KXLONG pmo_options,
+Codes QmBase::put(KXHCONN hconn, KXHOBJ hobj, const std::string& data, KXLONG pmo_options,
                   KXMD* md) {
   KXMD local;
   kx_init_md(&local);
@@ -128,7 +168,7 @@ Codes QmTest::put(KXHCONN hconn, KXHOBJ hobj, const std::string& data, KXLONG pm
   return c;
 }
 
-Got QmTest::get(KXHCONN hconn, KXHOBJ hobj, KXLONG gmo_options, KXLONG buffer_length,
+Got QmBase::get(KXHCONN hconn, KXHOBJ hobj, KXLONG gmo_options, KXLONG buffer_length,
                 const KXMD* selector, KXLONG wait_ms) {
   Got g;
   kx_init_md(&g.md);
@@ -145,7 +185,7 @@ Got QmTest::get(KXHCONN hconn, KXHOBJ hobj, KXLONG gmo_options, KXLONG buffer_le
   return g;
 }
 
-KXLONG QmTest::depth(KXHCONN hconn, const std::string& queue) {
+KXLONG QmBase::depth(KXHCONN hconn, const std::string& queue) {
   KXHOBJ h = open_ok(hconn, queue, KXOO_INQUIRE);
   KXLONG selector = KXIA_CURRENT_Q_DEPTH;
   KXLONG value = -99;

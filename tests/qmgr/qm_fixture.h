@@ -1,8 +1,16 @@
-// qm_fixture.h: a fresh queue manager for every test.
+// qm_fixture.h: a fresh queue manager for every test, on either store.
 //
 // Each test gets its own temporary KXQM_HOME holding queue manager QM1 with
 // a local queue Q1, and helpers that call the ten client calls and return
 // their completion and reason codes for comparison.
+//
+// The tests that hold for every store are written once, with TEST_P, and
+// run once per store: the parameter "sqlite" keeps the queue managers in
+// the embedded store, "postgresql" in schemas of their own in the database
+// that ZOLKA_TEST_PG_URL names (scripts/pg_test_server.sh starts one), and
+// "sqlite+postgresql" keeps QM1 embedded and every other queue manager in
+// the database.  Without ZOLKA_TEST_PG_URL the PostgreSQL runs are skipped
+// with a message saying so.  Tests of one store alone use SqliteQmTest.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -38,10 +46,22 @@ struct Got {
   KXMD md{};
 };
 
-class QmTest : public ::testing::Test {
+// The database of the PostgreSQL runs, or "" when none is configured.
+std::string test_pg_url();
+
+class QmBase : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Which store the test runs on (see the top of this file).
+  virtual std::string stores() const = 0;
+  // Whether queue manager name lives in the PostgreSQL database.
+  bool on_server(const std::string& name) const;
+  // Creates a queue manager on the store the test runs on for that name.
+  admin::Result create_qmgr(const std::string& name, const std::string& description = "");
+  // The URL and a new unique schema for a queue manager in the database;
+  // the schema is dropped when the test ends.
+  admin::StorePlace new_place();
 
   // Defines a local queue on QM1 with changes to the defaults.
   void define(const std::string& name, std::vector<QueueIntChange> ints = {},
@@ -69,6 +89,27 @@ class QmTest : public ::testing::Test {
 
   std::string home_;
   std::vector<KXHCONN> connections_;
+  std::vector<std::string> schemas_;
 };
+
+// The store-independent tests: one run per store.
+class QmTest : public QmBase, public ::testing::WithParamInterface<std::string> {
+ protected:
+  std::string stores() const override { return GetParam(); }
+};
+
+// Tests of the embedded store only.
+class SqliteQmTest : public QmBase {
+ protected:
+  std::string stores() const override { return "sqlite"; }
+};
+
+// Names the runs after their stores.
+std::string store_name(const ::testing::TestParamInfo<std::string>& info);
+
+// Runs the tests of a QmTest fixture once per store.
+#define KXQM_ON_EVERY_STORE(fixture)                                                       \
+  INSTANTIATE_TEST_SUITE_P(Store, fixture, ::testing::Values("sqlite", "postgresql"), \
+                           ::kxqm::test::store_name)
 
 }  // namespace kxqm::test

@@ -6,7 +6,7 @@ namespace {
 
 using SyncpointTest = QmTest;
 
-TEST_F(SyncpointTest, PutsAreInvisibleUntilCommit) {
+TEST_P(SyncpointTest, PutsAreInvisibleUntilCommit) {
   KXHCONN a = connect_ok();
   KXHCONN b = connect_ok();
   KXHOBJ out = open_ok(a, "Q1", KXOO_OUTPUT);
@@ -25,7 +25,7 @@ TEST_F(SyncpointTest, PutsAreInvisibleUntilCommit) {
   EXPECT_EQ(get(b, in_b).data, "two");
 }
 
-TEST_F(SyncpointTest, BackoutDiscardsPutsAndRestoresGets) {
+TEST_P(SyncpointTest, BackoutDiscardsPutsAndRestoresGets) {
   KXHCONN a = connect_ok();
   KXHCONN b = connect_ok();
   KXHOBJ out = open_ok(a, "Q1", KXOO_OUTPUT);
@@ -49,7 +49,7 @@ TEST_F(SyncpointTest, BackoutDiscardsPutsAndRestoresGets) {
   EXPECT_EQ(get(b, in_b).codes, failed(KXRC_NO_MSG_AVAILABLE));
 }
 
-TEST_F(SyncpointTest, CommittedGetsAreGone) {
+TEST_P(SyncpointTest, CommittedGetsAreGone) {
   KXHCONN a = connect_ok();
   KXHOBJ out = open_ok(a, "Q1", KXOO_OUTPUT);
   KXHOBJ in = open_ok(a, "Q1", KXOO_INPUT_SHARED);
@@ -64,7 +64,7 @@ TEST_F(SyncpointTest, CommittedGetsAreGone) {
   EXPECT_EQ(depth(a, "Q1"), 0);
 }
 
-TEST_F(SyncpointTest, DisconnectCommits) {
+TEST_P(SyncpointTest, DisconnectCommits) {
   KXHCONN a = connect_ok();
   KXHOBJ out = open_ok(a, "Q1", KXOO_OUTPUT);
   ASSERT_EQ(put(a, out, "survives", KXPMO_SYNCPOINT), kOk);
@@ -77,7 +77,7 @@ TEST_F(SyncpointTest, DisconnectCommits) {
   EXPECT_EQ(get(b, in).data, "survives");
 }
 
-TEST_F(SyncpointTest, SyncpointWithBrowseOrBothSyncpointOptionsIsAnOptionsError) {
+TEST_P(SyncpointTest, SyncpointWithBrowseOrBothSyncpointOptionsIsAnOptionsError) {
   KXHCONN a = connect_ok();
   KXHOBJ q = open_ok(a, "Q1", KXOO_OUTPUT | KXOO_INPUT_SHARED | KXOO_BROWSE);
   ASSERT_EQ(put(a, q, "x"), kOk);
@@ -85,6 +85,8 @@ TEST_F(SyncpointTest, SyncpointWithBrowseOrBothSyncpointOptionsIsAnOptionsError)
   EXPECT_EQ(get(a, q, KXGMO_SYNCPOINT | KXGMO_NO_SYNCPOINT).codes, failed(KXRC_OPTIONS_ERROR));
   EXPECT_EQ(get(a, q, KXGMO_SYNCPOINT | KXGMO_BROWSE_FIRST).codes, failed(KXRC_OPTIONS_ERROR));
 }
+
+KXQM_ON_EVERY_STORE(SyncpointTest);
 
 }  // namespace
 }  // namespace kxqm::test

@@ -11,7 +11,7 @@ namespace {
 
 using ThreadsTest = QmTest;
 
-TEST_F(ThreadsTest, ProducersAndConsumersOnOwnConnectionsDeliverEachMessageOnce) {
+TEST_P(ThreadsTest, ProducersAndConsumersOnOwnConnectionsDeliverEachMessageOnce) {
   define("SHARED", {{QueueInt::kMaxDepth, 100000}});
   constexpr int kProducers = 3;
   constexpr int kConsumers = 3;
@@ -98,6 +98,8 @@ TEST_F(ThreadsTest, ProducersAndConsumersOnOwnConnectionsDeliverEachMessageOnce)
   EXPECT_EQ(std::set<std::string>(received.begin(), received.end()).size(), received.size());
   EXPECT_EQ(depth(h, "SHARED"), 0);
 }
+
+KXQM_ON_EVERY_STORE(ThreadsTest);
 
 }  // namespace
 }  // namespace kxqm::test

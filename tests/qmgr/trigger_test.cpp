@@ -11,6 +11,7 @@ class TriggerTest : public QmTest {
  protected:
   void SetUp() override {
     QmTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     define("INITQ");
     ProcessDefinition p = default_process("APP");
     p.appl_type = KXAT_SCRIPT;
@@ -44,7 +45,7 @@ class TriggerTest : public QmTest {
   }
 };
 
-TEST_F(TriggerTest, FirstFiresWhenTheQueueStopsBeingEmpty) {
+TEST_P(TriggerTest, FirstFiresWhenTheQueueStopsBeingEmpty) {
   triggered(KXTT_FIRST);
   KXHCONN h = connect_ok();
   KXHOBJ out = open_ok(h, "TQ", KXOO_OUTPUT);
@@ -74,7 +75,7 @@ TEST_F(TriggerTest, FirstFiresWhenTheQueueStopsBeingEmpty) {
   EXPECT_EQ(trigger_messages(h).size(), 0u);
 }
 
-TEST_F(TriggerTest, EveryFiresForEachMessageOfEnoughPriority) {
+TEST_P(TriggerTest, EveryFiresForEachMessageOfEnoughPriority) {
   triggered(KXTT_EVERY, {{QueueInt::kTriggerMsgPriority, 5}});
   KXHCONN h = connect_ok();
   KXHOBJ out = open_ok(h, "TQ", KXOO_OUTPUT | KXOO_INPUT_SHARED);  // open input does not matter
@@ -87,7 +88,7 @@ TEST_F(TriggerTest, EveryFiresForEachMessageOfEnoughPriority) {
   EXPECT_EQ(trigger_messages(h).size(), 3u);
 }
 
-TEST_F(TriggerTest, DepthFiresOnceThenSwitchesTriggeringOff) {
+TEST_P(TriggerTest, DepthFiresOnceThenSwitchesTriggeringOff) {
   triggered(KXTT_DEPTH, {{QueueInt::kTriggerDepth, 3}});
   KXHCONN h = connect_ok();
   KXHOBJ out = open_ok(h, "TQ", KXOO_OUTPUT);
@@ -109,7 +110,7 @@ TEST_F(TriggerTest, DepthFiresOnceThenSwitchesTriggeringOff) {
   EXPECT_EQ(trigger_messages(h).size(), 1u);
 }
 
-TEST_F(TriggerTest, SyncpointPutsTriggerAtCommitAndNotAfterBackout) {
+TEST_P(TriggerTest, SyncpointPutsTriggerAtCommitAndNotAfterBackout) {
   triggered(KXTT_FIRST);
   KXHCONN h = connect_ok();
   KXHCONN monitor = connect_ok();
@@ -127,7 +128,7 @@ TEST_F(TriggerTest, SyncpointPutsTriggerAtCommitAndNotAfterBackout) {
   EXPECT_EQ(trigger_messages(monitor).size(), 1u);
 }
 
-TEST_F(TriggerTest, NoTriggerWithoutItsPartsAndFullInitiationQueueDeadLetters) {
+TEST_P(TriggerTest, NoTriggerWithoutItsPartsAndFullInitiationQueueDeadLetters) {
   struct Case {
     const char* what;
     std::vector<QueueTextChange> texts;
@@ -167,7 +168,7 @@ TEST_F(TriggerTest, NoTriggerWithoutItsPartsAndFullInitiationQueueDeadLetters) {
   EXPECT_EQ(dead[0].data.size(), sizeof(KXDLH) + sizeof(KXTM));
 }
 
-TEST_F(TriggerTest, ProcessDefinitionsOpenForInquire) {
+TEST_P(TriggerTest, ProcessDefinitionsOpenForInquire) {
   KXHCONN h = connect_ok();
   KXHOBJ p = 0;
   ASSERT_EQ(open(h, "APP", KXOO_INQUIRE, &p, KXOT_PROCESS), kOk);
@@ -183,6 +184,8 @@ TEST_F(TriggerTest, ProcessDefinitionsOpenForInquire) {
   EXPECT_EQ(name_from_field(chars.data() + 48, 256), "/opt/apps/worker.rexx");
   EXPECT_EQ(name_from_field(chars.data() + 304, 128), "user data");
 }
+
+KXQM_ON_EVERY_STORE(TriggerTest);
 
 }  // namespace
 }  // namespace kxqm::test

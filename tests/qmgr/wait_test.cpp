@@ -17,7 +17,7 @@ long elapsed_ms(Clock::time_point since) {
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
-TEST_F(WaitTest, WaitEndsAfterTheIntervalWithoutAMessage) {
+TEST_P(WaitTest, WaitEndsAfterTheIntervalWithoutAMessage) {
   KXHCONN h = connect_ok();
   KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_SHARED);
   auto start = Clock::now();
@@ -28,7 +28,7 @@ TEST_F(WaitTest, WaitEndsAfterTheIntervalWithoutAMessage) {
 
 // A waiter that was not woken would only look again after its two-second
 // slice, so a return well within that of the put or commit shows a wake-up.
-TEST_F(WaitTest, CommitFromAnotherThreadWakesTheWaiterPromptly) {
+TEST_P(WaitTest, CommitFromAnotherThreadWakesTheWaiterPromptly) {
   KXHCONN h = connect_ok();
   KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_SHARED);
   std::atomic<long> committed_at{-1};
@@ -62,7 +62,7 @@ TEST_F(WaitTest, CommitFromAnotherThreadWakesTheWaiterPromptly) {
   EXPECT_LT(returned_at - committed_at.load(), 1000);
 }
 
-TEST_F(WaitTest, PutFromAnotherProcessWakesTheWaiterPromptly) {
+TEST_P(WaitTest, PutFromAnotherProcessWakesTheWaiterPromptly) {
   KXHCONN h = connect_ok();
   KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_SHARED);
   Worker w = start_worker({"put", "QM1", "Q1", "1", "from-afar-", "300"});
@@ -75,7 +75,7 @@ TEST_F(WaitTest, PutFromAnotherProcessWakesTheWaiterPromptly) {
   EXPECT_LT(waited, 1500);
 }
 
-TEST_F(WaitTest, InhibitingGetsEndsAWait) {
+TEST_P(WaitTest, InhibitingGetsEndsAWait) {
   KXHCONN h = connect_ok();
   KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_SHARED);
   std::thread admin([] {
@@ -90,7 +90,7 @@ TEST_F(WaitTest, InhibitingGetsEndsAWait) {
   admin.join();
 }
 
-TEST_F(WaitTest, SecondCallOnABusyConnectionIsRefused) {
+TEST_P(WaitTest, SecondCallOnABusyConnectionIsRefused) {
   KXHCONN h = connect_ok();
   KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_SHARED);
   std::atomic<bool> done{false};
@@ -109,6 +109,8 @@ TEST_F(WaitTest, SecondCallOnABusyConnectionIsRefused) {
   KXCMIT(h, &c.cc, &c.reason);
   EXPECT_EQ(c, kOk);
 }
+
+KXQM_ON_EVERY_STORE(WaitTest);
 
 }  // namespace
 }  // namespace kxqm::test
