@@ -100,7 +100,8 @@ EOF
 CREATE ROLE kxtest LOGIN PASSWORD :'pw';
 CREATE DATABASE kxtest OWNER kxtest;
 EOF
-  ( umask 077; printf '127.0.0.1:%s:kxtest:kxtest:%s\n' "$port" "$password" >"$dir/pgpass" )
+  # Any port of this host: tests reach the server through relays of their own.
+  ( umask 077; printf '127.0.0.1:*:kxtest:kxtest:%s\n' "$password" >"$dir/pgpass" )
   cat >"$dir/env" <<EOF
 ZOLKA_TEST_PG_URL='postgresql://kxtest@127.0.0.1:$port/kxtest'
 PGPASSFILE='$dir/pgpass'

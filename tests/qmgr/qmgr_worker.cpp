@@ -12,6 +12,15 @@
 //                                        append the batch number to LOGFILE
 //   hold QM QUEUE                        gets one message under syncpoint,
 //                                        prints "held", and sleeps
+//   relay QM QUEUE NAME LOGFILE STOPFILE until STOPFILE exists: puts NAME-i
+//                                        and gets one message, each in a unit
+//                                        of work of its own, and logs every
+//                                        outcome of a commit ("put X", "got
+//                                        X"; "put? X", "got? X" when the
+//                                        connection broke, so the outcome is
+//                                        not known); on a broken connection it
+//                                        logs "broken", connects again as soon
+//                                        as it can and logs "reconnected"
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -91,6 +100,97 @@ void append_line(const char* file, const std::string& line) {
   close(fd);
 }
 
+bool exists(const char* path) { return access(path, F_OK) == 0; }
+
+// Connects, waiting while the queue manager is not available.
+bool reconnect(const char* qm, const char* stop, KXHCONN* h) {
+  for (;;) {
+    KXLONG cc, reason;
+    KXCONN(qm, h, &cc, &reason);
+    if (cc == KXCC_OK) return true;
+    if (exists(stop)) return false;
+    if (reason != KXRC_Q_MGR_NOT_AVAILABLE) die("connect", cc, reason);
+    usleep(50 * 1000);
+  }
+}
+
+int relay(const char* qm, const char* queue, const std::string& name, const char* log,
+          const char* stop) {
+  KXHCONN h = 0;
+  if (!reconnect(qm, stop, &h)) return 0;
+  bool broken = false;
+  long i = 0;
+  while (!exists(stop)) {
+    if (broken) {
+      append_line(log, "broken");
+      KXLONG cc, reason;
+      KXDISC(&h, &cc, &reason);
+      if (!reconnect(qm, stop, &h)) return 0;
+      append_line(log, "reconnected");
+      broken = false;
+    }
+    KXOD od;
+    kx_init_od(&od);
+    std::memcpy(od.ObjectName, queue, std::min(std::strlen(queue), sizeof od.ObjectName));
+    KXHOBJ o = 0;
+    KXLONG cc, reason;
+    KXOPEN(h, &od, KXOO_OUTPUT | KXOO_INPUT_SHARED, &o, &cc, &reason);
+    if (reason == KXRC_CONNECTION_BROKEN) {
+      broken = true;
+      continue;
+    }
+    if (cc != KXCC_OK) die("open", cc, reason);
+    while (!broken && !exists(stop)) {
+      std::string data = name + "-" + std::to_string(i++);
+      KXMD md;
+      kx_init_md(&md);
+      KXPMO pmo;
+      kx_init_pmo(&pmo);
+      pmo.Options = KXPMO_SYNCPOINT;
+      KXPUT(h, o, &md, &pmo, static_cast<KXLONG>(data.size()), data.data(), &cc, &reason);
+      if (reason == KXRC_CONNECTION_BROKEN) {
+        broken = true;  // never committed: backed out
+        break;
+      }
+      if (cc != KXCC_OK) die("relay put", cc, reason);
+      KXCMIT(h, &cc, &reason);
+      if (reason == KXRC_CONNECTION_BROKEN) {
+        append_line(log, "put? " + data);
+        broken = true;
+        break;
+      }
+      if (cc != KXCC_OK) die("relay commit", cc, reason);
+      append_line(log, "put " + data);
+      kx_init_md(&md);
+      KXGMO gmo;
+      kx_init_gmo(&gmo);
+      gmo.Options = KXGMO_SYNCPOINT | KXGMO_WAIT;
+      gmo.WaitInterval = 1000;
+      char buffer[256];
+      KXLONG length = 0;
+      KXGET(h, o, &md, &gmo, sizeof buffer, buffer, &length, &cc, &reason);
+      if (reason == KXRC_CONNECTION_BROKEN) {
+        broken = true;
+        break;
+      }
+      if (reason == KXRC_NO_MSG_AVAILABLE) continue;
+      if (cc != KXCC_OK) die("relay get", cc, reason);
+      std::string got(buffer, static_cast<std::size_t>(length));
+      KXCMIT(h, &cc, &reason);
+      if (reason == KXRC_CONNECTION_BROKEN) {
+        append_line(log, "got? " + got);
+        broken = true;
+        break;
+      }
+      if (cc != KXCC_OK) die("relay commit", cc, reason);
+      append_line(log, "got " + got);
+    }
+  }
+  KXLONG cc, reason;
+  KXDISC(&h, &cc, &reason);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,6 +245,8 @@ int main(int argc, char** argv) {
     std::printf("held %s\n", data.c_str());
     std::fflush(stdout);
     for (;;) pause();
+  } else if (job == "relay" && argc == 7) {
+    return relay(argv[2], argv[3], argv[4], argv[5], argv[6]);
   } else {
     std::fprintf(stderr, "worker: bad arguments\n");
     return 2;
