@@ -2,7 +2,7 @@
 # pg_test_server.sh: a throw-away PostgreSQL server on loopback for the
 # queue manager's tests and benchmarks.
 #
-#   pg_test_server.sh start DIR      makes a cluster in the new directory DIR,
+#   pg_test_server.sh start DIR      makes a cluster in DIR (new or empty),
 #                                    starts it on a free port, creates the
 #                                    role and database the tests use, and
 #                                    writes DIR/env: shell exports of
@@ -56,7 +56,12 @@ pg_ctl_start() {
 
 case "$action" in
 start)
-  mkdir "$dir"
+  # A new directory, or an empty one (as mktemp -d makes).
+  if [ -e "$dir" ] && [ -n "$(ls -A "$dir")" ]; then
+    echo "pg_test_server: $dir is not empty" >&2
+    exit 1
+  fi
+  mkdir -p "$dir"
   chmod 0700 "$dir"
   [ "$owner" = "$(id -un)" ] || chown "$owner" "$dir"
   password="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"

@@ -2,13 +2,27 @@
 # test.sh: installs what is missing, builds ZOLKA and runs the whole test
 # suite: the normal build, then the same suite under AddressSanitizer with
 # UndefinedBehaviorSanitizer, the tests that use threads under
-# ThreadSanitizer, and a bounded run of every fuzz target.
+# ThreadSanitizer, and a bounded run of every fuzz target.  The queue
+# manager's tests run on both of its stores, with a PostgreSQL server
+# started for them (scripts/pg_test_server.sh).
 # Set ZOLKA_QUICK=1 to run the normal build's suite only.
 set -eu
 cd "$(dirname "$0")/.."
 JOBS="$(nproc)"
 
 ./scripts/setup.sh
+
+# The queue manager's tests on PostgreSQL need a server: a throw-away one on
+# loopback, removed again however the run ends (unless ZOLKA_TEST_PG_URL
+# already names one).
+if [ -z "${ZOLKA_TEST_PG_URL:-}" ]; then
+  pg_dir="$(mktemp -d /tmp/zolka-pg.XXXXXX)"
+  trap './scripts/pg_test_server.sh stop "$pg_dir"' EXIT
+  trap 'exit 130' INT TERM
+  ./scripts/pg_test_server.sh start "$pg_dir" >/dev/null
+  . "$pg_dir/env"
+  echo "== PostgreSQL test server: $ZOLKA_TEST_PG_URL"
+fi
 
 run_suite() {
   dir="$1"; shift
