@@ -2,6 +2,7 @@
 // delivery of the result (see frame.h).
 #include "core/frame.h"
 
+#include <cassert>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -36,49 +37,50 @@ const char* completion_word(KXLONG completion_code) {
 
 Call::Call(const FunctionSpec& spec, ULONG argc, PRXSTRING argv) : spec_(spec), argv_(argv) {
   TraceLine(spec_.category) << "Entering " << spec_.trace_name << " ";
-  write_text(text_, "-99 0 0 %s UNKNOWN FAILURE", spec_.name);
+  write_text(text_, "%d 0 0 %s %s", kUnknownFailure.code, spec_.name, kUnknownFailure.message);
   check_arguments(argc);
 }
 
 void Call::check_arguments(ULONG argc) {
   if (argc != spec_.arg_count) {
-    fail(-1, "Bad number of parms");
+    fail(kBadArgumentCount);
     return;
   }
   for (size_t i = 0; i < spec_.arg_count; ++i) {
-    const int32_t null_code = -2 - 2 * static_cast<int32_t>(i);
     if (argv_[i].strptr == nullptr) {
-      fail(null_code, spec_.args[i].null_message);
+      set_failure_text(null_argument_code(i), spec_.args[i].null_message);
       return;
     }
     if (argv_[i].strlength == 0) {
-      fail(null_code - 1, spec_.args[i].zero_message);
+      set_failure_text(zero_argument_code(i), spec_.args[i].zero_message);
       return;
     }
   }
   if (spec_.connection_probe != nullptr) {
     connection_ = spec_.connection_probe();
-    if (connection_ == 0) fail(-98, "Not Connected to a QM");
+    if (connection_ == 0) fail(kNotConnected);
   }
 }
 
-void Call::fail(int32_t code, const char* message) {
-  failf(code, "%s", message);
-}
-
-void Call::failf(int32_t code, const char* format, ...) {
+void Call::fail(const FailureSpec& failure, unsigned long first, unsigned long second) {
   if (!ok()) return;
-  char message[kBufferSize];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(message, sizeof message, format, args);
-  va_end(args);
-  set_failure(code, message);
+  set_failure(failure, first, second);
 }
 
-void Call::replace_with_failure(int32_t code, const char* message) { set_failure(code, message); }
+void Call::replace_with_failure(const FailureSpec& failure, unsigned long first,
+                                unsigned long second) {
+  set_failure(failure, first, second);
+}
 
-void Call::set_failure(int32_t code, const char* message) {
+void Call::set_failure(const FailureSpec& failure, unsigned long first, unsigned long second) {
+  // Only declared rows reach a script: the reference lists exactly these.
+  assert(declares_failure(spec_, failure));
+  char message[kBufferSize];
+  format_failure_message(message, sizeof message, failure, first, second);
+  set_failure_text(failure.code, message);
+}
+
+void Call::set_failure_text(int32_t code, const char* message) {
   rc_ = code;
   completion_code_ = 0;
   reason_code_ = 0;

@@ -1,8 +1,9 @@
 // frame.h: the common course of every REXX function of the package.
 //
 // A function is declared as data: its name, trace name and category, one
-// ArgSpec per argument (the texts for an omitted and for an empty one), and
-// whether the calling thread must be connected.  run_function() then does
+// ArgSpec per argument (the texts for an omitted and for an empty one, its
+// name and what it holds), whether the calling thread must be connected, and
+// the failures of its own (failure_spec.h).  run_function() then does
 // what every function does: the entering trace line, the -99 preset, the
 // checks in their fixed order (argument count -1; each argument for presence
 // and then length, two consecutive codes per argument from -2; the thread's
@@ -10,12 +11,16 @@
 // handed to the interpreter, and the leaving trace line.
 //
 // The work receives a Call through which it reads its arguments and decides
-// the outcome; the first failure decides, later ones are ignored.
+// the outcome; the first failure decides, later ones are ignored.  A failure
+// is reported only by naming one of the function's declared rows, so the
+// declarations are the whole list of texts a function can fail with; the
+// reference pages are generated from them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "core/failure_spec.h"
 #include "core/rexx_api.h"
 #include "core/var_name.h"
 #include "kxic.h"
@@ -23,9 +28,31 @@
 namespace zolka {
 
 struct ArgSpec {
-  const char* null_message;  // argument omitted: "Null ..."
-  const char* zero_message;  // argument empty: "Zero ..."
+  const char* null_message;       // argument omitted: "Null ..."
+  const char* zero_message;       // argument empty: "Zero ..."
+  const char* name = nullptr;     // "dhandle": trace lines and the reference
+  const char* meaning = nullptr;  // what the script passes, for the reference
 };
+
+// The longest argument name: trace lines show it padded to eight columns.
+inline constexpr size_t kLongestArgName = 7;
+
+// The failures the frame itself decides, the same in every function.
+inline constexpr FailureSpec kBadArgumentCount = {
+    -1, "Bad number of parms", "the call does not pass exactly the function's arguments"};
+inline constexpr FailureSpec kNotConnected = {
+    -98, "Not Connected to a QM", "the calling thread has no connection (see ZOLKACONN)"};
+inline constexpr FailureSpec kUnknownFailure = {
+    -99, "UNKNOWN FAILURE", "no outcome was decided: the function had nothing to do"};
+
+// The codes of argument `index` (0-based) omitted and empty: -2 and -3 for
+// the first argument, -4 and -5 for the second, and so on.
+constexpr int32_t null_argument_code(size_t index) {
+  return -2 - 2 * static_cast<int32_t>(index);
+}
+constexpr int32_t zero_argument_code(size_t index) {
+  return null_argument_code(index) - 1;
+}
 
 struct FunctionSpec {
   const char* name;        // "ZOLKAPUT": result lines and status variables
@@ -35,18 +62,69 @@ struct FunctionSpec {
   size_t arg_count;
   // When set, the thread's connection handle (0: not connected, -98).
   KXHCONN (*connection_probe)();
+  // The function's own failures, in the order its checks run.
+  const FailureSpec* const* failures = nullptr;
+  size_t failure_count = 0;
 };
 
 template <size_t N>
-constexpr FunctionSpec function_spec(const char* name, const char* trace_name,
-                                      const char* category, const ArgSpec (&args)[N],
-                                      KXHCONN (*probe)() = nullptr) {
+constexpr FunctionSpec function_spec(const char* name, const char* trace_name, const char* category,
+                                     const ArgSpec (&args)[N], KXHCONN (*probe)() = nullptr) {
   return FunctionSpec{name, trace_name, category, args, N, probe};
 }
+template <size_t N, size_t F>
+constexpr FunctionSpec function_spec(const char* name, const char* trace_name, const char* category,
+                                     const ArgSpec (&args)[N],
+                                     const FailureSpec* const (&failures)[F],
+                                     KXHCONN (*probe)() = nullptr) {
+  return FunctionSpec{name, trace_name, category, args, N, probe, failures, F};
+}
+constexpr FunctionSpec function_spec_no_args(const char* name, const char* trace_name,
+                                             const char* category, KXHCONN (*probe)() = nullptr) {
+  return FunctionSpec{name, trace_name, category, nullptr, 0, probe};
+}
+template <size_t F>
 constexpr FunctionSpec function_spec_no_args(const char* name, const char* trace_name,
                                              const char* category,
+                                             const FailureSpec* const (&failures)[F],
                                              KXHCONN (*probe)() = nullptr) {
-  return FunctionSpec{name, trace_name, category, nullptr, 0, probe};
+  return FunctionSpec{name, trace_name, category, nullptr, 0, probe, failures, F};
+}
+
+// Whether `failure` is one the frame or the function may report.
+constexpr bool declares_failure(const FunctionSpec& spec, const FailureSpec& failure) {
+  if (&failure == &kBadArgumentCount || &failure == &kUnknownFailure) return true;
+  if (&failure == &kNotConnected && spec.connection_probe != nullptr) return true;
+  for (size_t i = 0; i < spec.failure_count; ++i) {
+    if (spec.failures[i] == &failure) return true;
+  }
+  return false;
+}
+
+// A package function's declaration is complete and its codes unambiguous:
+// every argument has its texts, a name that fits the trace column and a
+// meaning; every own failure is sound, and no two own failures share a code,
+// nor one a code of the frame's (-1, the arguments' codes, -99).  (Whether
+// an own -98 meets the frame's connection check cannot be decided at compile
+// time in every build; the reference tests check all codes of a function.)
+constexpr bool is_complete_declaration(const FunctionSpec& spec) {
+  for (size_t i = 0; i < spec.arg_count; ++i) {
+    const ArgSpec& arg = spec.args[i];
+    if (!arg.null_message || !arg.zero_message || !arg.name || !arg.meaning) return false;
+    size_t length = 0;
+    while (arg.name[length] != '\0') ++length;
+    if (length == 0 || length > kLongestArgName) return false;
+  }
+  const int32_t last_argument_code = zero_argument_code(spec.arg_count) + 2;
+  for (size_t i = 0; i < spec.failure_count; ++i) {
+    const FailureSpec& failure = *spec.failures[i];
+    if (!is_sound_failure(failure)) return false;
+    if (failure.code >= last_argument_code || failure.code == kUnknownFailure.code) return false;
+    for (size_t j = 0; j < i; ++j) {
+      if (spec.failures[j]->code == failure.code) return false;
+    }
+  }
+  return true;
 }
 
 class Call {
@@ -61,13 +139,14 @@ class Call {
   // The calling thread's connection handle, as the connection check found it.
   KXHCONN connection() const { return connection_; }
 
-  // A failure of the package's own: "<code> 0 0 NAME message".
-  void fail(int32_t code, const char* message);
-  // The same with a printf-style message.
-  void failf(int32_t code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  // A failure of the package's own, one of the rows the function declares
+  // (or the frame's): "<code> 0 0 NAME message", the message showing `first`
+  // and `second` where it has numbers.
+  void fail(const FailureSpec& failure, unsigned long first = 0, unsigned long second = 0);
   // A failure that replaces whatever outcome was decided before (a mutex
   // release that fails after the client call was made).
-  void replace_with_failure(int32_t code, const char* message);
+  void replace_with_failure(const FailureSpec& failure, unsigned long first = 0,
+                            unsigned long second = 0);
   // The outcome of a client call: "reason cc reason NAME WORD".
   void client_result(KXLONG completion_code, KXLONG reason_code);
   // The outcome of a client call with a text of the function's own making.
@@ -84,7 +163,8 @@ class Call {
 
  private:
   void check_arguments(ULONG argc);
-  void set_failure(int32_t code, const char* message);
+  void set_failure(const FailureSpec& failure, unsigned long first, unsigned long second);
+  void set_failure_text(int32_t code, const char* message);
 
   const FunctionSpec& spec_;
   PRXSTRING argv_;

@@ -4,6 +4,8 @@
 //
 // The three ignore their arguments and never fail from the script's point
 // of view: registration and variable-pool failures are only traced.
+#include "core/lifecycle.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -16,21 +18,6 @@
 namespace zolka {
 
 namespace {
-constexpr char kModuleName[] = "ZOLKA";
-
-// The order in which ZOLKAINIT registers; ZOLKATERM removes these and then
-// ZOLKAINIT itself, which the script registered.
-constexpr const char* kRegistrationList[] = {
-    "ZOLKACONN", "ZOLKADISC", "ZOLKAOPEN",   "ZOLKACLOSE", "ZOLKAGET",   "ZOLKAPUT",
-    "ZOLKAINQ",  "ZOLKASET",  "ZOLKACMIT",   "ZOLKABACK",  "ZOLKABROWSE", "ZOLKAHXT",
-    "ZOLKACONS", "ZOLKAEVENT", "ZOLKATM",    "ZOLKATERM",
-};
-
-constexpr char kInitBanner[] =
-    "0 0 0 ZOLKAINIT OK ZOLKA Rexx KX Functions Version 3.0 are now available";
-constexpr char kConsText[] = "0 0 0 ZOLKACONS OK ";
-constexpr char kTermText[] = "0 0 0 ZOLKATERM OK Rexx KX Functions are no longer available ";
-
 APIRET deliver(PRXSTRING result, const char* text) {
   return deliver_result(result, text, std::strlen(text));
 }
@@ -49,7 +36,7 @@ ZOLKA_FUNCTION(ZOLKAINIT) {
     ULONG rc = RexxRegisterFunctionDll(function, kModuleName, function);
     TraceLine("INIT") << "Registration of " << function << " RC " << rc;
   }
-  APIRET status = deliver(result, kInitBanner);
+  APIRET status = deliver(result, kInitResult);
   TraceLine("INIT") << "Leaving ZOLKAinit ";
   return status;
 }
@@ -57,7 +44,7 @@ ZOLKA_FUNCTION(ZOLKAINIT) {
 ZOLKA_FUNCTION(ZOLKACONS) {
   TraceLine("INIT") << "Entering ZOLKAcons";
   setcons();
-  APIRET status = deliver(result, kConsText);
+  APIRET status = deliver(result, kConsResult);
   TraceLine("INIT") << "Leaving ZOLKAcons ";
   return status;
 }
@@ -78,7 +65,7 @@ ZOLKA_FUNCTION(ZOLKATERM) {
   package_mutex().destroy_mutex();
   TraceLine("INIT") << " Mutex base deletion rc " << 1 << " (F0 T1) ";
 
-  APIRET status = deliver(result, kTermText);
+  APIRET status = deliver(result, kTermResult);
   TraceLine("TERM") << "Leaving ZOLKAterm ";
   return status;
 }

@@ -2,8 +2,6 @@
 // decoder_output.h).
 #include "decoders/decoder_output.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 namespace zolka {
@@ -31,13 +29,11 @@ DecoderTrace& DecoderTrace::text_until_nul(std::string_view text) {
   return *this;
 }
 
-void DecodeFailure::set(int32_t failure_code, const char* format, ...) {
+void DecodeFailure::set(const FailureSpec& failure, unsigned long first, unsigned long second) {
   if (failed()) return;
-  code = failure_code;
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(message, sizeof message, format, args);
-  va_end(args);
+  spec = &failure;
+  numbers[0] = first;
+  numbers[1] = second;
 }
 
 }  // namespace zolka

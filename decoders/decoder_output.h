@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/failure_spec.h"
+
 namespace zolka {
 
 class DecoderOutput {
@@ -64,15 +66,15 @@ class DecoderTrace {
   std::string line_;
 };
 
-// The failure that ends a decoder's checks: its code and the text that
-// follows the function name in the result line.  Code 0 means none.
+// The failure that ends a decoder's checks: one of the rows the decoders
+// declare, and the numbers its text shows.  No row means none.
 struct DecodeFailure {
-  int32_t code = 0;
-  char message[128] = {};
+  const FailureSpec* spec = nullptr;
+  unsigned long numbers[kMaxFailureNumbers] = {};
 
-  bool failed() const { return code != 0; }
+  bool failed() const { return spec != nullptr; }
   // Records the first failure only; later ones are ignored.
-  void set(int32_t failure_code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  void set(const FailureSpec& failure, unsigned long first = 0, unsigned long second = 0);
 };
 
 }  // namespace zolka

@@ -75,7 +75,7 @@ class ParameterWalk {
   void set_integer(const char* label, int32_t identifier, int32_t value, const char* suffix);
   void set_text(const char* suffix, std::string_view value);
   bool bad_length(const Record& record) {
-    failure_->set(-16, "Element %lu has a bad length (%lu) ", record.number,
+    failure_->set(kElementBadLength, record.number,
                   static_cast<unsigned long>(record.bytes.length));
     return false;
   }
@@ -92,8 +92,7 @@ bool ParameterWalk::walk(const MessageView& message, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     const unsigned long number = i + 1ul;
     if (!message.holds(offset, kCommonFieldsLength)) {
-      failure_->set(-15, "Element %lu runs past the end of the Event (%lu bytes!) ", number,
-                    static_cast<unsigned long>(message.length));
+      failure_->set(kElementPastEnd, number, static_cast<unsigned long>(message.length));
       return false;
     }
     const int32_t type = message.int32_at(offset);
@@ -101,13 +100,11 @@ bool ParameterWalk::walk(const MessageView& message, uint32_t count) {
     const int32_t identifier = message.int32_at(offset + 8);
     // At least the common fields, so every record moves the walk forward.
     if (structure_length < fixed_length(type)) {
-      failure_->set(-16, "Element %lu has a bad length (%lu) ", number,
-                    static_cast<unsigned long>(structure_length));
+      failure_->set(kElementBadLength, number, static_cast<unsigned long>(structure_length));
       return false;
     }
     if (!message.holds(offset, structure_length)) {
-      failure_->set(-15, "Element %lu runs past the end of the Event (%lu bytes!) ", number,
-                    static_cast<unsigned long>(message.length));
+      failure_->set(kElementPastEnd, number, static_cast<unsigned long>(message.length));
       return false;
     }
     const Record record{{message.bytes + offset, structure_length}, type, identifier, number};
@@ -159,8 +156,7 @@ bool ParameterWalk::string(const Record& record, const char* name) {
 
 bool ParameterWalk::take_items(const Record& record, uint32_t count) {
   if (count > item_budget_) {
-    failure_->set(-17, "Element %lu has a bad count (%lu) ", record.number,
-                  static_cast<unsigned long>(count));
+    failure_->set(kElementBadCount, record.number, static_cast<unsigned long>(count));
     return false;
   }
   item_budget_ -= count;
@@ -253,12 +249,11 @@ bool check_event(int32_t claimed_length, const char* bytes, size_t real_length, 
   if (!check_message_input(claimed_length, bytes, real_length, &message, failure)) return false;
   DecoderTrace(out) << "Starting to examine the Event ";
   if (message.int32_at(offsetof(KXCFH, Type)) != KXCFT_EVENT) {
-    failure->set(-10, "Not an Event Header ");
+    failure->set(kNotAnEvent);
     return false;
   }
   if (message.length < kEventHeaderLength) {
-    failure->set(-11, "Too short for an Event (%lu bytes!) ",
-                 static_cast<unsigned long>(message.length));
+    failure->set(kShortEvent, static_cast<unsigned long>(message.length));
     return false;
   }
 
@@ -275,7 +270,7 @@ bool check_event(int32_t claimed_length, const char* bytes, size_t real_length, 
       DecoderTrace(out) << "It is a CHANNEL Event ";
       break;
     default:
-      failure->set(-12, "Unknown Event Category (%lu) ",
+      failure->set(kUnknownEventCategory,
                    static_cast<unsigned long>(static_cast<uint32_t>(command)));
       return false;
   }
@@ -285,8 +280,7 @@ bool check_event(int32_t claimed_length, const char* bytes, size_t real_length, 
   DecoderTrace(out) << "Event " << static_cast<long>(reason) << " maps to "
                     << (event_name ? event_name : "") << (event_name ? " " : " which is unknown ");
   if (event_name == nullptr) {
-    failure->set(-13, "Unknown Event Type (%lu) ",
-                 static_cast<unsigned long>(static_cast<uint32_t>(reason)));
+    failure->set(kUnknownEventType, static_cast<unsigned long>(static_cast<uint32_t>(reason)));
     return false;
   }
 
@@ -294,7 +288,7 @@ bool check_event(int32_t claimed_length, const char* bytes, size_t real_length, 
   DecoderTrace(out) << "There are " << static_cast<unsigned long>(count)
                     << " elements in the Event ";
   if (count == 0) {
-    failure->set(-14, "No elements in the Event ");
+    failure->set(kNoEventElements);
     return false;
   }
 

@@ -8,7 +8,9 @@
 #include <cstdlib>
 
 #include "core/frame.h"
+#include "core/function_catalog.h"
 #include "decoders/event_decoder.h"
+#include "decoders/message_checks.h"
 #include "decoders/stem_output.h"
 
 namespace zolka {
@@ -16,11 +18,29 @@ namespace {
 
 constexpr char kCategory[] = "EVENT";
 constexpr ArgSpec kEventArgs[] = {
-    {"Null input stem var", "Zero input stem var"},
-    {"Null output stem var", "Zero output stem var"},
+    {"Null input stem var", "Zero input stem var", "vinput",
+     "the name of the data stem holding the event message: its 0 variable the length, its 1 "
+     "variable the bytes"},
+    {"Null output stem var", "Zero output stem var", "voutput",
+     "the name of the stem that receives the event's type, name, reason and parameters"},
 };
+constexpr FailureSpec kNoZlistStorage = {
+    -18, "No storage for the ZLIST (%lu bytes!) ",
+    "no storage for the list of the variables set; the number is its length"};
+constexpr const FailureSpec* kEventFailures[] = {
+    &kNoInputData,     &kZeroInputData,  &kCannotLocateHeader,   &kCannotFindHeader,
+    &kNotAnEvent,      &kShortEvent,     &kUnknownEventCategory, &kUnknownEventType,
+    &kNoEventElements, &kElementPastEnd, &kElementBadLength,     &kElementBadCount,
+    &kNoZlistStorage,
+};
+
+}  // namespace
+
 constexpr FunctionSpec kEventSpec =
-    function_spec("ZOLKAEVENT", "ZOLKAevent", kCategory, kEventArgs);
+    function_spec("ZOLKAEVENT", "ZOLKAevent", kCategory, kEventArgs, kEventFailures);
+static_assert(is_complete_declaration(kEventSpec));
+
+namespace {
 
 void event_work(Call& call) {
   FetchedMessage message(call.arg(0));
@@ -29,15 +49,14 @@ void event_work(Call& call) {
   DecodeFailure failure;
   if (!check_event(message.claimed_length(), message.bytes(), message.real_length(), out, &summary,
                    &failure)) {
-    call.fail(failure.code, failure.message);
+    call.fail(*failure.spec, failure.numbers[0], failure.numbers[1]);
     return;
   }
   // The ZLIST grows with the lists of the message; its storage is had
   // before anything is written, so a shortage leaves the stem untouched.
   char* zlist = static_cast<char*>(std::malloc(summary.zlist_length));
   if (zlist == nullptr) {
-    call.failf(-18, "No storage for the ZLIST (%lu bytes!) ",
-               static_cast<unsigned long>(summary.zlist_length));
+    call.fail(kNoZlistStorage, static_cast<unsigned long>(summary.zlist_length));
     return;
   }
   write_event(summary, zlist, out);

@@ -13,11 +13,6 @@ namespace zolka {
 
 namespace {
 
-struct ShortName {
-  int32_t value;
-  const char* name;
-};
-
 // Event types, by the reason code of the event header.
 constexpr ShortName kEventTypes[] = {
     {KXRC_ALIAS_BASE_Q_TYPE_ERROR, "LLAQT"},
@@ -249,6 +244,13 @@ const char* event_type_name(int32_t reason) {
     if (type.value == reason) return type.name;
   }
   return nullptr;
+}
+
+std::span<const ShortName> event_type_names() {
+  return kEventTypes;
+}
+std::span<const ShortName> parameter_short_names() {
+  return kParameters;
 }
 
 const char* parameter_short_name(int32_t identifier) {

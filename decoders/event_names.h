@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "decoders/decoder_output.h"
 
@@ -14,6 +15,17 @@ namespace zolka {
 // Room for the longest short name (9 letters) or the decimal form of any
 // identifier (10 digits), with its NUL.
 inline constexpr size_t kEventNameSize = 12;
+
+// A value and its short name.
+struct ShortName {
+  int32_t value;
+  const char* name;
+};
+
+// The whole tables: event types by reason code, and parameter identifiers in
+// ascending order.
+std::span<const ShortName> event_type_names();
+std::span<const ShortName> parameter_short_names();
 
 // The short name of an event type, the reason code of the event header;
 // nullptr for a reason that is not an event type.

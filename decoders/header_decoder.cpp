@@ -11,29 +11,27 @@ namespace zolka {
 
 namespace {
 
-// A header field and the suffix it is written under.
-struct HeaderField {
-  const char* suffix;
-  size_t offset;
-  size_t width;  // 0: a 32-bit integer, written as an unsigned number
-};
-
 // Dead-letter header fields, in the order they are set.
 constexpr HeaderField kDeadLetterFields[] = {
-    {"REA", offsetof(KXDLH, Reason), 0},          {"DQM", offsetof(KXDLH, DestQMgrName), 48},
-    {"DQN", offsetof(KXDLH, DestQName), 48},      {"ENC", offsetof(KXDLH, Encoding), 0},
-    {"CCSI", offsetof(KXDLH, CodedCharSetId), 0}, {"FORM", offsetof(KXDLH, Format), 8},
-    {"PAT", offsetof(KXDLH, PutApplType), 0},     {"PAN", offsetof(KXDLH, PutApplName), 28},
-    {"PD", offsetof(KXDLH, PutDate), 8},          {"PT", offsetof(KXDLH, PutTime), 8},
+    {"REA", "Reason", offsetof(KXDLH, Reason), 0},
+    {"DQM", "DestQMgrName", offsetof(KXDLH, DestQMgrName), 48},
+    {"DQN", "DestQName", offsetof(KXDLH, DestQName), 48},
+    {"ENC", "Encoding", offsetof(KXDLH, Encoding), 0},
+    {"CCSI", "CodedCharSetId", offsetof(KXDLH, CodedCharSetId), 0},
+    {"FORM", "Format", offsetof(KXDLH, Format), 8},
+    {"PAT", "PutApplType", offsetof(KXDLH, PutApplType), 0},
+    {"PAN", "PutApplName", offsetof(KXDLH, PutApplName), 28},
+    {"PD", "PutDate", offsetof(KXDLH, PutDate), 8},
+    {"PT", "PutTime", offsetof(KXDLH, PutTime), 8},
 };
 
 constexpr HeaderField kTransmissionFields[] = {
-    {"RQM", offsetof(KXXQH, RemoteQMgrName), 48},
-    {"RQN", offsetof(KXXQH, RemoteQName), 48},
+    {"RQM", "RemoteQMgrName", offsetof(KXXQH, RemoteQMgrName), 48},
+    {"RQN", "RemoteQName", offsetof(KXXQH, RemoteQName), 48},
 };
 
-template <size_t N>
-void write_fields(const MessageView& header, const HeaderField (&fields)[N], DecoderOutput& out) {
+void write_fields(const MessageView& header, std::span<const HeaderField> fields,
+                  DecoderOutput& out) {
   for (const HeaderField& field : fields) {
     if (field.width == 0) {
       char number[16];
@@ -63,16 +61,14 @@ bool check_header(int32_t claimed_length, const char* bytes, size_t real_length,
     layout->kind = HeaderKind::kTransmission;
     layout->header_length = kTransmissionHeaderLength;
   } else {
-    failure->set(-10, "Unknown Header");
+    failure->set(kUnknownHeader);
     return false;
   }
   if (message.length < layout->header_length) {
     if (layout->kind == HeaderKind::kDeadLetter) {
-      failure->set(-11, "Too short for a DLH (%lu bytes!) ",
-                   static_cast<unsigned long>(message.length));
+      failure->set(kShortDeadLetter, static_cast<unsigned long>(message.length));
     } else {
-      failure->set(-12, "Too short for a XQH (%lu bytes!) ",
-                   static_cast<unsigned long>(message.length));
+      failure->set(kShortTransmission, static_cast<unsigned long>(message.length));
     }
     return false;
   }
@@ -81,11 +77,7 @@ bool check_header(int32_t claimed_length, const char* bytes, size_t real_length,
 }
 
 void write_header_fields(const HeaderLayout& layout, DecoderOutput& out) {
-  if (layout.kind == HeaderKind::kDeadLetter) {
-    write_fields(layout.message, kDeadLetterFields, out);
-  } else {
-    write_fields(layout.message, kTransmissionFields, out);
-  }
+  write_fields(layout.message, header_fields(layout.kind), out);
   out.set("TYPE", layout.header_name());
   out.set("NAME", layout.header_name());
 }
@@ -94,6 +86,11 @@ KXMD embedded_descriptor(const HeaderLayout& layout) {
   KXMD descriptor;
   std::memcpy(&descriptor, layout.message.bytes + offsetof(KXXQH, MsgDesc), sizeof descriptor);
   return descriptor;
+}
+
+std::span<const HeaderField> header_fields(HeaderKind kind) {
+  if (kind == HeaderKind::kDeadLetter) return kDeadLetterFields;
+  return kTransmissionFields;
 }
 
 const char* header_zlist(HeaderKind kind) {

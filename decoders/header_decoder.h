@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "decoders/decoder_output.h"
 #include "decoders/message_view.h"
@@ -20,6 +21,18 @@ enum class HeaderKind { kDeadLetter, kTransmission };
 inline constexpr size_t kDeadLetterHeaderLength = 172;
 inline constexpr size_t kTransmissionHeaderLength = 428;
 
+// The failures of the header checks that follow the input checks
+// (message_checks.h).  The number shown is the length used.
+inline constexpr FailureSpec kUnknownHeader = {
+    -10, "Unknown Header", "the message starts with neither a DLH nor an XQH identifier"};
+inline constexpr FailureSpec kShortDeadLetter = {
+    -11, "Too short for a DLH (%lu bytes!) ",
+    "the message is shorter than a dead-letter header (172 bytes); the number is its length"};
+inline constexpr FailureSpec kShortTransmission = {
+    -12, "Too short for a XQH (%lu bytes!) ",
+    "the message is shorter than a transmission-queue header (428 bytes); the number is its "
+    "length"};
+
 struct HeaderLayout {
   HeaderKind kind = HeaderKind::kDeadLetter;
   MessageView message;       // the bytes used: header and data after it
@@ -30,9 +43,9 @@ struct HeaderLayout {
   size_t data_length() const { return message.length - header_length; }
 };
 
-// Codes -6 to -12 in their order.  The length the texts of -11 and -12 show
-// is the length used: the claimed length, or the real length of the bytes
-// when they are fewer.
+// The input checks, then kUnknownHeader, kShortDeadLetter and
+// kShortTransmission.  The length the last two show is the length used: the
+// claimed length, or the real length of the bytes when they are fewer.
 bool check_header(int32_t claimed_length, const char* bytes, size_t real_length,
                   HeaderLayout* layout, DecodeFailure* failure);
 
@@ -45,5 +58,16 @@ KXMD embedded_descriptor(const HeaderLayout& layout);
 
 // The ZLIST that ends the layout of a header.
 const char* header_zlist(HeaderKind kind);
+
+// A header field and the suffix it is written under.
+struct HeaderField {
+  const char* suffix;
+  const char* field;  // the field's name in the record
+  size_t offset;
+  size_t width;  // 0: a 32-bit integer, written as an unsigned number
+};
+
+// The fields write_header_fields() sets, in order, for each kind of header.
+std::span<const HeaderField> header_fields(HeaderKind kind);
 
 }  // namespace zolka

@@ -9,9 +9,11 @@
 #include <cstring>
 
 #include "core/frame.h"
+#include "core/function_catalog.h"
 #include "core/trace.h"
 #include "core/variables.h"
 #include "decoders/header_decoder.h"
+#include "decoders/message_checks.h"
 #include "decoders/stem_output.h"
 #include "records/stem_converters.h"
 
@@ -20,10 +22,24 @@ namespace {
 
 constexpr char kCategory[] = "HXT";
 constexpr ArgSpec kHxtArgs[] = {
-    {"Null input stem var", "Zero input stem var"},
-    {"Null output stem var", "Zero output stem var"},
+    {"Null input stem var", "Zero input stem var", "vinput",
+     "the name of the data stem holding the message: its 0 variable the length, its 1 "
+     "variable the bytes"},
+    {"Null output stem var", "Zero output stem var", "voutput",
+     "the name of the stem that receives the header's fields and the data after it"},
 };
-constexpr FunctionSpec kHxtSpec = function_spec("ZOLKAHXT", "ZOLKAhxt", kCategory, kHxtArgs);
+constexpr const FailureSpec* kHxtFailures[] = {
+    &kNoInputData,   &kZeroInputData,   &kCannotLocateHeader, &kCannotFindHeader,
+    &kUnknownHeader, &kShortDeadLetter, &kShortTransmission,
+};
+
+}  // namespace
+
+constexpr FunctionSpec kHxtSpec =
+    function_spec("ZOLKAHXT", "ZOLKAhxt", kCategory, kHxtArgs, kHxtFailures);
+static_assert(is_complete_declaration(kHxtSpec));
+
+namespace {
 
 void trace_layout(const HeaderLayout& layout) {
   const char* name = layout.header_name();
@@ -50,7 +66,7 @@ void hxt_work(Call& call) {
   DecodeFailure failure;
   if (!check_header(message.claimed_length(), message.bytes(), message.real_length(), &layout,
                     &failure)) {
-    call.fail(failure.code, failure.message);
+    call.fail(*failure.spec, failure.numbers[0], failure.numbers[1]);
     return;
   }
 

@@ -9,13 +9,13 @@ namespace zolka {
 bool check_message_input(int32_t claimed_length, const char* bytes, size_t real_length,
                          MessageView* message, DecodeFailure* failure) {
   if (claimed_length == 0) {
-    failure->set(-6, "No input data");
+    failure->set(kNoInputData);
   } else if (bytes == nullptr || real_length == 0) {
-    failure->set(-7, "Zero input data");
+    failure->set(kZeroInputData);
   } else if (claimed_length <= 3) {
-    failure->set(-8, "Cannot locate Header");
+    failure->set(kCannotLocateHeader);
   } else if (real_length <= 3) {
-    failure->set(-9, "Cannot find Header");
+    failure->set(kCannotFindHeader);
   }
   if (failure->failed()) return false;
   message->bytes = bytes;

@@ -12,25 +12,24 @@ namespace zolka {
 
 namespace {
 
-// A field of a trigger record and the suffix it is written under.
-struct TriggerField {
-  const char* suffix;
-  size_t offset;
-  size_t width;  // 0: the 32-bit application type of a trigger message
-};
-
 constexpr TriggerField kMessageFields[] = {
-    {"QN", offsetof(KXTM, QName), 48},       {"PN", offsetof(KXTM, ProcessName), 48},
-    {"TD", offsetof(KXTM, TriggerData), 64}, {"AT", offsetof(KXTM, ApplType), 0},
-    {"AID", offsetof(KXTM, ApplId), 256},    {"ED", offsetof(KXTM, EnvData), 128},
-    {"UD", offsetof(KXTM, UserData), 128},
+    {"QN", "QName", offsetof(KXTM, QName), 48},
+    {"PN", "ProcessName", offsetof(KXTM, ProcessName), 48},
+    {"TD", "TriggerData", offsetof(KXTM, TriggerData), 64},
+    {"AT", "ApplType", offsetof(KXTM, ApplType), 0},
+    {"AID", "ApplId", offsetof(KXTM, ApplId), 256},
+    {"ED", "EnvData", offsetof(KXTM, EnvData), 128},
+    {"UD", "UserData", offsetof(KXTM, UserData), 128},
 };
 
 constexpr TriggerField kDataFields[] = {
-    {"QN", offsetof(KXTMC2, QName), 48},       {"PN", offsetof(KXTMC2, ProcessName), 48},
-    {"TD", offsetof(KXTMC2, TriggerData), 64}, {"AID", offsetof(KXTMC2, ApplId), 256},
-    {"ED", offsetof(KXTMC2, EnvData), 128},    {"UD", offsetof(KXTMC2, UserData), 128},
-    {"QM", offsetof(KXTMC2, QMgrName), 48},
+    {"QN", "QName", offsetof(KXTMC2, QName), 48},
+    {"PN", "ProcessName", offsetof(KXTMC2, ProcessName), 48},
+    {"TD", "TriggerData", offsetof(KXTMC2, TriggerData), 64},
+    {"AID", "ApplId", offsetof(KXTMC2, ApplId), 256},
+    {"ED", "EnvData", offsetof(KXTMC2, EnvData), 128},
+    {"UD", "UserData", offsetof(KXTMC2, UserData), 128},
+    {"QM", "QMgrName", offsetof(KXTMC2, QMgrName), 48},
 };
 
 // The fields a trigger message and its trigger data string share sit at the
@@ -101,14 +100,13 @@ bool check_trigger_message(int32_t claimed_length, const char* bytes, size_t rea
   trace_recognition(out, 1, identifier, version_chars, version);
 
   if (std::strcmp(identifier, KXTM_STRUC_ID) != 0 && std::strcmp(identifier, KXTMC_STRUC_ID) != 0) {
-    failure->set(-12, "Unknown Header");
+    failure->set(kUnknownTriggerHeader);
   } else if (!has_version || version != KXTM_VERSION_1) {
-    failure->set(-13, "Unknown Version");
+    failure->set(kUnknownTriggerVersion);
   } else if (std::strcmp(identifier, KXTM_STRUC_ID) != 0) {
-    failure->set(-14, "Header mismatch (1<>1) ");
+    failure->set(kDataInMessageStem);
   } else if (usable.length < kTriggerMessageLength) {
-    failure->set(-18, "Too short for a TM (%lu bytes!) ",
-                 static_cast<unsigned long>(usable.length));
+    failure->set(kShortTriggerMessage, static_cast<unsigned long>(usable.length));
   }
   if (failure->failed()) return false;
   *message = usable;
@@ -120,7 +118,7 @@ bool check_trigger_data(const char* bytes, size_t length, DecoderOutput& out,
   DecoderTrace(out) << "Obtained the Trigger Data. Length " << static_cast<unsigned long>(length);
   trace_field_bytes(out, bytes, length);
   if (length <= 3) {
-    failure->set(-11, "Cannot find Header");
+    failure->set(kTriggerDataTooShort);
     return false;
   }
   char identifier[5];
@@ -130,13 +128,13 @@ bool check_trigger_data(const char* bytes, size_t length, DecoderOutput& out,
   trace_recognition(out, 2, identifier, version_chars, 0);
 
   if (std::strcmp(identifier, KXTM_STRUC_ID) != 0 && std::strcmp(identifier, KXTMC_STRUC_ID) != 0) {
-    failure->set(-12, "Unknown Header");
+    failure->set(kUnknownTriggerHeader);
   } else if (std::strcmp(version_chars, KXTMC_VERSION_2) != 0) {
-    failure->set(-13, "Unknown Version");
+    failure->set(kUnknownTriggerVersion);
   } else if (std::strcmp(identifier, KXTMC_STRUC_ID) != 0) {
-    failure->set(-16, "Header mismatch (2<>C) ");
+    failure->set(kMessageAsData);
   } else if (length < kTriggerDataLength) {
-    failure->set(-19, "Too short for a TMC (%lu bytes!) ", static_cast<unsigned long>(length));
+    failure->set(kShortTriggerData, static_cast<unsigned long>(length));
   }
   return !failure->failed();
 }
@@ -176,6 +174,13 @@ void write_trigger_message(const MessageView& message,
   DecoderTrace(out) << "Setting the PL ";
   std::memcpy(trigger_data + offsetof(KXTMC2, QMgrName), queue_manager, sizeof queue_manager);
   out.set("PL", std::string_view(trigger_data, sizeof trigger_data));
+}
+
+std::span<const TriggerField> trigger_message_fields() {
+  return kMessageFields;
+}
+std::span<const TriggerField> trigger_data_fields() {
+  return kDataFields;
 }
 
 void write_trigger_data(const char* bytes, DecoderOutput& out) {

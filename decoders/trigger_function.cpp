@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "core/frame.h"
+#include "core/function_catalog.h"
 #include "core/trace.h"
+#include "decoders/message_checks.h"
 #include "decoders/stem_output.h"
 #include "decoders/trigger_decoder.h"
 #include "objects/queue_object.h"
@@ -21,10 +23,25 @@ namespace {
 
 constexpr char kCategory[] = "TM";
 constexpr ArgSpec kTmArgs[] = {
-    {"Null input stem var", "Zero input stem var"},
-    {"Null output stem var", "Zero output stem var"},
+    {"Null input stem var", "Zero input stem var", "vinput",
+     "either the name of a data stem holding a trigger message (ending in a period), or the "
+     "trigger data a triggered script was started with"},
+    {"Null output stem var", "Zero output stem var", "voutput",
+     "the name of the stem that receives the trigger's fields"},
 };
-constexpr FunctionSpec kTmSpec = function_spec("ZOLKATM", "ZOLKAtm", kCategory, kTmArgs);
+constexpr const FailureSpec* kTmFailures[] = {
+    &kNoInputData,         &kZeroInputData,        &kCannotLocateHeader,    &kCannotFindHeader,
+    &kTriggerDataTooShort, &kUnknownTriggerHeader, &kUnknownTriggerVersion, &kDataInMessageStem,
+    &kMessageAsData,       &kShortTriggerMessage,  &kShortTriggerData,
+};
+
+}  // namespace
+
+constexpr FunctionSpec kTmSpec =
+    function_spec("ZOLKATM", "ZOLKAtm", kCategory, kTmArgs, kTmFailures);
+static_assert(is_complete_declaration(kTmSpec));
+
+namespace {
 
 // The queue-manager name of the calling thread's connection, blank padded;
 // all blanks when the thread has none.  Reads only the thread's own records.
@@ -49,7 +66,7 @@ void trigger_message(Call& call, StemOutput& out) {
   DecodeFailure failure;
   if (!check_trigger_message(message.claimed_length(), message.bytes(), message.real_length(), out,
                              &bytes, &failure)) {
-    call.fail(failure.code, failure.message);
+    call.fail(*failure.spec, failure.numbers[0], failure.numbers[1]);
     return;
   }
   TraceLine(kCategory) << "Unravelling a TM message";
@@ -65,7 +82,7 @@ void trigger_data(Call& call, StemOutput& out) {
   const RXSTRING& data = call.arg(0);
   DecodeFailure failure;
   if (!check_trigger_data(data.strptr, data.strlength, out, &failure)) {
-    call.fail(failure.code, failure.message);
+    call.fail(*failure.spec, failure.numbers[0], failure.numbers[1]);
     return;
   }
   TraceLine(kCategory) << "Unravelling Trigger Data";

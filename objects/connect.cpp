@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/frame.h"
+#include "core/function_catalog.h"
 #include "core/number.h"
 #include "core/trace.h"
 #include "core/var_name.h"
@@ -14,24 +15,48 @@
 namespace zolka {
 namespace {
 
-constexpr ArgSpec kConnArgs[] = {{"Null QM name", "Zero length QM name"}};
-constexpr FunctionSpec kConnSpec = function_spec("ZOLKACONN", "ZOLKAconn", "CONN", kConnArgs);
+constexpr ArgSpec kConnArgs[] = {
+    {"Null QM name", "Zero length QM name", "qmname",
+     "the name of the queue manager to connect to, at most 48 characters"},
+};
+constexpr FailureSpec kNameTooLong = {-4, "QM name too long",
+                                      "the queue-manager name has more than 48 characters"};
+constexpr FailureSpec kAlreadyConnected = {
+    -98, "Already Connected to a QM ",
+    "the calling thread is connected already (disconnect first with ZOLKADISC)"};
+constexpr FailureSpec kNoFreeRecord = {
+    -5, "No available Q Objects",
+    "all 100 object records of the process are taken by connections and open objects"};
+constexpr const FailureSpec* kConnFailures[] = {
+    &kNameTooLong,  &kAlreadyConnected,   &kMutexAcquisitionFailed,
+    &kNoFreeRecord, &kMutexReleaseFailed,
+};
+constexpr const FailureSpec* kDiscFailures[] = {&kMutexAcquisitionFailed, &kMutexReleaseFailed};
+
+}  // namespace
+
+constexpr FunctionSpec kConnSpec =
+    function_spec("ZOLKACONN", "ZOLKAconn", "CONN", kConnArgs, kConnFailures);
 constexpr FunctionSpec kDiscSpec =
-    function_spec_no_args("ZOLKADISC", "ZOLKAdisc", "DISC", isthreadconn);
+    function_spec_no_args("ZOLKADISC", "ZOLKAdisc", "DISC", kDiscFailures, isthreadconn);
 constexpr FunctionSpec kCmitSpec =
     function_spec_no_args("ZOLKACMIT", "ZOLKAcmit", "CMIT", isthreadconn);
 constexpr FunctionSpec kBackSpec =
     function_spec_no_args("ZOLKABACK", "ZOLKAback", "BACK", isthreadconn);
+static_assert(is_complete_declaration(kConnSpec) && is_complete_declaration(kDiscSpec) &&
+              is_complete_declaration(kCmitSpec) && is_complete_declaration(kBackSpec));
+
+namespace {
 
 void connect(Call& call) {
   const RXSTRING& arg = call.arg(0);
   const size_t name_length = text_length(arg);
   if (name_length > kQueueManagerNameLength) {
-    call.fail(-4, "QM name too long");
+    call.fail(kNameTooLong);
     return;
   }
   if (isthreadconn() != 0) {
-    call.fail(-98, "Already Connected to a QM ");
+    call.fail(kAlreadyConnected);
     return;
   }
   char name[kQueueManagerNameLength + 1] = {};
@@ -46,7 +71,7 @@ void connect(Call& call) {
     if (queue_object(number).is_free()) chosen = number;
   }
   if (chosen == 0) {
-    call.fail(-5, "No available Q Objects");
+    call.fail(kNoFreeRecord);
   } else {
     TraceLine("CONN") << "Empty object at " << chosen << " located";
     QueueObject& record = queue_object(chosen);
@@ -54,8 +79,7 @@ void connect(Call& call) {
     char text[kBufferSize];
     std::snprintf(text, sizeof text, "%lu %lu %lu ZOLKACONN %s %s (thread %lu) ",
                   as_unsigned(record.reason_code), as_unsigned(record.completion_code),
-                  as_unsigned(record.reason_code), name,
-                  completion_word(record.completion_code),
+                  as_unsigned(record.reason_code), name, completion_word(record.completion_code),
                   static_cast<unsigned long>(getthreadid()));
     call.set_outcome(record.reason_code, record.completion_code, record.reason_code, text);
     TraceLine("CONN") << "KXCONN " << chosen << " Handle is " << record.connection_handle
@@ -110,7 +134,15 @@ void backout(Call& call) {
 
 using namespace zolka;
 
-ZOLKA_FUNCTION(ZOLKACONN) { return run_function(kConnSpec, argc, argv, result, connect); }
-ZOLKA_FUNCTION(ZOLKADISC) { return run_function(kDiscSpec, argc, argv, result, disconnect); }
-ZOLKA_FUNCTION(ZOLKACMIT) { return run_function(kCmitSpec, argc, argv, result, commit); }
-ZOLKA_FUNCTION(ZOLKABACK) { return run_function(kBackSpec, argc, argv, result, backout); }
+ZOLKA_FUNCTION(ZOLKACONN) {
+  return run_function(kConnSpec, argc, argv, result, connect);
+}
+ZOLKA_FUNCTION(ZOLKADISC) {
+  return run_function(kDiscSpec, argc, argv, result, disconnect);
+}
+ZOLKA_FUNCTION(ZOLKACMIT) {
+  return run_function(kCmitSpec, argc, argv, result, commit);
+}
+ZOLKA_FUNCTION(ZOLKABACK) {
+  return run_function(kBackSpec, argc, argv, result, backout);
+}

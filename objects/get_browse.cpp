@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/frame.h"
+#include "core/function_catalog.h"
 #include "core/trace.h"
 #include "core/variables.h"
 #include "objects/handle_checks.h"
@@ -15,22 +16,58 @@ namespace zolka {
 namespace {
 
 constexpr ArgSpec kGetArgs[] = {
-    {"Null handle", "Zero data handle"},
-    {"Null data stem var", "Zero data stem var"},
-    {"Null Input MsgDesc", "Zero length Input MsgDesc"},
-    {"Null Output MsgDesc", "Zero length Output MsgDesc"},
-    {"Null input GMO", "Zero length input GMO"},
-    {"Null output GMO", "Zero length output GMO"},
+    {"Null handle", "Zero data handle", "dhandle", "the handle of the open object to get from"},
+    {"Null data stem var", "Zero data stem var", "vdata",
+     "the name of the data stem: its 0 variable gives the buffer size and receives the "
+     "message length, its 1 variable receives the bytes"},
+    {"Null Input MsgDesc", "Zero length Input MsgDesc", "vides",
+     "the name of the message descriptor stem whose identifiers select the message"},
+    {"Null Output MsgDesc", "Zero length Output MsgDesc", "vodes",
+     "the name of the stem that receives the descriptor of the message got"},
+    {"Null input GMO", "Zero length input GMO", "vigmo", "the name of the get options stem"},
+    {"Null output GMO", "Zero length output GMO", "vogmo",
+     "the name of the stem that receives the get options as the queue manager left them"},
 };
-constexpr FunctionSpec kGetSpec =
-    function_spec("ZOLKAGET", "ZOLKAget", "GET", kGetArgs, isthreadconn);
+constexpr FailureSpec kGetOutOfRange = handle_out_of_range(-14);
+constexpr FailureSpec kGetInvalid = invalid_handle(-15);
+constexpr char kNoBufferText[] = "DosAllocMem failure, RC(%lu) ";
+constexpr char kNoBufferCause[] =
+    "no storage for a buffer of the size the data stem's 0 variable asks for; the number is "
+    "the system's error code";
+constexpr FailureSpec kGetNoBuffer = {-16, kNoBufferText, kNoBufferCause};
+constexpr const FailureSpec* kGetFailures[] = {
+    &kGetOutOfRange,
+    &kGetInvalid,
+    &kHandleNotOwned,
+    &kGetNoBuffer,
+};
 
 constexpr ArgSpec kBrowseArgs[] = {
-    {"Null handle", "Zero data handle"},
-    {"Null data stem var", "Zero data stem var"},
+    {"Null handle", "Zero data handle", "dhandle",
+     "the handle of an object opened with KXOO_BROWSE"},
+    {"Null data stem var", "Zero data stem var", "vdata",
+     "the name of the data stem: its 0 variable gives the buffer size and receives the "
+     "message length, its 1 variable receives the bytes"},
 };
+constexpr FailureSpec kBrowseOutOfRange = handle_out_of_range(-6);
+constexpr FailureSpec kBrowseInvalid = invalid_handle(-7);
+constexpr FailureSpec kBrowseNoBuffer = {-8, kNoBufferText, kNoBufferCause};
+constexpr const FailureSpec* kBrowseFailures[] = {
+    &kBrowseOutOfRange,
+    &kBrowseInvalid,
+    &kHandleNotOwned,
+    &kBrowseNoBuffer,
+};
+
+}  // namespace
+
+constexpr FunctionSpec kGetSpec =
+    function_spec("ZOLKAGET", "ZOLKAget", "GET", kGetArgs, kGetFailures, isthreadconn);
 constexpr FunctionSpec kBrowseSpec =
-    function_spec("ZOLKABROWSE", "ZOLKAbrowse", "BRO", kBrowseArgs, isthreadconn);
+    function_spec("ZOLKABROWSE", "ZOLKAbrowse", "BRO", kBrowseArgs, kBrowseFailures, isthreadconn);
+static_assert(is_complete_declaration(kGetSpec) && is_complete_declaration(kBrowseSpec));
+
+namespace {
 
 // A zero-filled buffer of exactly the size the script asked for, released
 // whatever happens.
@@ -79,9 +116,7 @@ void trace_outcome(const char* category, const QueueObject& record, KXLONG data_
 }
 
 void get_message(Call& call) {
-  constexpr const char* kLabels[] = {"dhandle ", "vdata   ", "vides   ",
-                                     "vodes   ", "vigmo   ", "vogmo   "};
-  for (size_t i = 0; i < 6; ++i) trace_argument(call, kLabels[i], i);
+  for (size_t i = 0; i < 6; ++i) trace_argument(call, i);
   const int32_t number = handle_number(call, 0);
   KXMD md;
   KXGMO gmo;
@@ -90,12 +125,12 @@ void get_message(Call& call) {
   uint32_t size = 0;
   get_var0(call.arg(1), &size);
 
-  QueueObject* record = checked_record(call, number, -14, -15);
+  QueueObject* record = checked_record(call, number, kGetOutOfRange, kGetInvalid);
   if (record == nullptr) return;
   MessageBuffer buffer;
   unsigned long error = 0;
   if (size != 0 && !buffer.allocate("GET", size, &error)) {
-    call.failf(-16, "DosAllocMem failure, RC(%lu) ", error);
+    call.fail(kGetNoBuffer, error);
     return;
   }
   TraceLine("GET") << "GET Maxdatalen is " << size;
@@ -111,18 +146,18 @@ void get_message(Call& call) {
 }
 
 void browse_message(Call& call) {
-  trace_argument(call, "dhandle ", 0);
-  trace_argument(call, "vdata   ", 1);
+  trace_argument(call, 0);
+  trace_argument(call, 1);
   const int32_t number = handle_number(call, 0);
   uint32_t size = 0;
   get_var0(call.arg(1), &size);
 
-  QueueObject* record = checked_record(call, number, -6, -7);
+  QueueObject* record = checked_record(call, number, kBrowseOutOfRange, kBrowseInvalid);
   if (record == nullptr) return;
   MessageBuffer buffer;
   unsigned long error = 0;
   if (size != 0 && !buffer.allocate("BRO", size, &error)) {
-    call.failf(-8, "DosAllocMem failure, RC(%lu) ", error);
+    call.fail(kBrowseNoBuffer, error);
     return;
   }
   TraceLine("BRO") << "BROWSE Maxdatalen is " << size;
@@ -140,7 +175,9 @@ void browse_message(Call& call) {
 
 using namespace zolka;
 
-ZOLKA_FUNCTION(ZOLKAGET) { return run_function(kGetSpec, argc, argv, result, get_message); }
+ZOLKA_FUNCTION(ZOLKAGET) {
+  return run_function(kGetSpec, argc, argv, result, get_message);
+}
 ZOLKA_FUNCTION(ZOLKABROWSE) {
   return run_function(kBrowseSpec, argc, argv, result, browse_message);
 }

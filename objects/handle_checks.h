@@ -1,5 +1,6 @@
 // handle_checks.h: what the object functions share: the argument trace
-// lines and the check of a handle a script passed back.
+// lines, the check of a handle a script passed back, and the failures that
+// check reports.
 #pragma once
 
 #include "core/frame.h"
@@ -7,17 +8,32 @@
 
 namespace zolka {
 
-// Writes one line: `label` followed by the text of argument `index`.
-void trace_argument(const Call& call, const char* label, size_t index);
+// A handle whose object another thread opened, in every object function.
+inline constexpr FailureSpec kHandleNotOwned = {
+    -97, "Handle not owned by current thread ",
+    "the handle names an object that another thread opened"};
+
+// The same two texts in every object function, each under the function's
+// own code.
+constexpr FailureSpec handle_out_of_range(int32_t code) {
+  return {code, "Handle out of range", "the handle is not a number from 1 to 100"};
+}
+constexpr FailureSpec invalid_handle(int32_t code) {
+  return {code, "Invalid handle", "no object is open under that handle"};
+}
+
+// Writes one line: the name of argument `index`, padded to eight columns,
+// followed by the argument's text.
+void trace_argument(const Call& call, size_t index);
 
 // The handle text of argument `index` as a record number.
 int32_t handle_number(const Call& call, size_t index);
 
 // The record a handle names, when the handle is in range (else
-// `out_of_range_code` "Handle out of range"), has an open object (else
-// `invalid_code` "Invalid handle") and belongs to the calling thread (else
-// -97).  nullptr when a check failed or an earlier failure was decided.
-QueueObject* checked_record(Call& call, int32_t number, int32_t out_of_range_code,
-                            int32_t invalid_code);
+// `out_of_range`), has an open object (else `invalid`) and belongs to the
+// calling thread (else kHandleNotOwned).  nullptr when a check failed or an
+// earlier failure was decided.
+QueueObject* checked_record(Call& call, int32_t number, const FailureSpec& out_of_range,
+                            const FailureSpec& invalid);
 
 }  // namespace zolka

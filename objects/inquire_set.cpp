@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/frame.h"
+#include "core/function_catalog.h"
 #include "core/number.h"
 #include "core/trace.h"
 #include "core/variables.h"
@@ -15,49 +16,95 @@ namespace zolka {
 namespace {
 
 constexpr ArgSpec kInqArgs[] = {
-    {"Null handle", "Zero data handle"},
-    {"Null data input attr", "Zero data input attr"},
-    {"Null output attr", "Zero length output attr"},
+    {"Null handle", "Zero data handle", "dhandle",
+     "the handle of an object opened with KXOO_INQUIRE"},
+    {"Null data input attr", "Zero data input attr", "viattr",
+     "the attribute's selector: a KXIA_ or KXCA_ value"},
+    {"Null output attr", "Zero length output attr", "voattr",
+     "the name of the variable that receives the attribute's value"},
 };
-constexpr FunctionSpec kInqSpec =
-    function_spec("ZOLKAINQ", "ZOLKAinq", "INQ", kInqArgs, isthreadconn);
+constexpr FailureSpec kInqNoSelector = {-8, "No attribute supplied",
+                                        "the selector is 0 or holds no digits"};
+constexpr FailureSpec kInqSelectorOutOfRange = {
+    -9, "Attribute out of valid range",
+    "the selector lies outside the ranges of selectors in use (KXIA_, KXIACF_, KXIACH_, KXCA_, "
+    "KXCACF_, KXCACH_)"};
+constexpr FailureSpec kInqOutOfRange = handle_out_of_range(-10);
+constexpr FailureSpec kInqInvalid = invalid_handle(-11);
+constexpr FailureSpec kInqNoCharLength = {
+    -12, "Invalid Char Attribute",
+    "a character selector whose length the package does not know (one not in use)"};
+constexpr const FailureSpec* kInqFailures[] = {
+    &kInqNoSelector, &kInqSelectorOutOfRange, &kInqOutOfRange,
+    &kInqInvalid,    &kHandleNotOwned,        &kInqNoCharLength,
+};
 
 constexpr ArgSpec kSetArgs[] = {
-    {"Null handle", "Zero data handle"},
-    {"Null data attribute", "Zero data attribute"},
-    {"Null setting", "Zero length setting"},
+    {"Null handle", "Zero data handle", "dhandle", "the handle of an object opened with KXOO_SET"},
+    {"Null data attribute", "Zero data attribute", "viattr",
+     "the attribute's selector: a KXIA_ value, or KXCA_TRIGGER_DATA"},
+    {"Null setting", "Zero length setting", "vsattr",
+     "the new value: a number for an integer attribute, the text for KXCA_TRIGGER_DATA"},
 };
+constexpr FailureSpec kSetNoSelector = {-8, "No attribute supplied",
+                                        "the selector is 0 or holds no digits"};
+constexpr FailureSpec kSetSelectorOutOfRange = {-9, "Attribute out of valid range",
+                                                "the selector is not a number from 1 to 4000"};
+constexpr FailureSpec kSetOutOfRange = handle_out_of_range(-10);
+constexpr FailureSpec kSetInvalid = invalid_handle(-11);
+constexpr FailureSpec kSetCharNotSettable = {
+    -13, "Invalid Char Attribute",
+    "a character selector other than KXCA_TRIGGER_DATA, the only one that can be set"};
+constexpr const FailureSpec* kSetFailures[] = {
+    &kSetNoSelector, &kSetSelectorOutOfRange, &kSetOutOfRange,
+    &kSetInvalid,    &kHandleNotOwned,        &kSetCharNotSettable,
+};
+
+}  // namespace
+
+constexpr FunctionSpec kInqSpec =
+    function_spec("ZOLKAINQ", "ZOLKAinq", "INQ", kInqArgs, kInqFailures, isthreadconn);
 constexpr FunctionSpec kSetSpec =
-    function_spec("ZOLKASET", "ZOLKAset", "SET", kSetArgs, isthreadconn);
+    function_spec("ZOLKASET", "ZOLKAset", "SET", kSetArgs, kSetFailures, isthreadconn);
+static_assert(is_complete_declaration(kInqSpec) && is_complete_declaration(kSetSpec));
+
+namespace {
+
+// The selector failures of one function.
+struct SelectorFailures {
+  const FailureSpec& none;
+  const FailureSpec& out_of_range;
+};
+constexpr SelectorFailures kInqSelectorFailures = {kInqNoSelector, kInqSelectorOutOfRange};
+constexpr SelectorFailures kSetSelectorFailures = {kSetNoSelector, kSetSelectorOutOfRange};
 
 // The selector checks both functions share; false when one failed.
-bool check_selector(Call& call, int32_t selector, bool (*accepted)(int32_t)) {
+bool check_selector(Call& call, int32_t selector, bool (*accepted)(int32_t),
+                    const SelectorFailures& failures) {
   if (selector == 0) {
-    call.fail(-8, "No attribute supplied");
+    call.fail(failures.none);
     return false;
   }
   if (!accepted(selector)) {
-    call.fail(-9, "Attribute out of valid range");
+    call.fail(failures.out_of_range);
     return false;
   }
   return true;
 }
 
 void inquire(Call& call) {
-  trace_argument(call, "dhandle ", 0);
-  trace_argument(call, "viattr  ", 1);
-  trace_argument(call, "voattr  ", 2);
+  for (size_t i = 0; i < 3; ++i) trace_argument(call, i);
   const int32_t number = handle_number(call, 0);
   const int32_t selector = handle_number(call, 1);
-  if (!check_selector(call, selector, is_inquirable_selector)) return;
-  QueueObject* record = checked_record(call, number, -10, -11);
+  if (!check_selector(call, selector, is_inquirable_selector, kInqSelectorFailures)) return;
+  QueueObject* record = checked_record(call, number, kInqOutOfRange, kInqInvalid);
   if (record == nullptr) return;
 
   const bool integer = is_integer_selector(selector);
   const KXLONG int_count = integer ? 1 : 0;
   const KXLONG char_length = integer ? 0 : char_attribute_length(selector);
   if (!integer && char_length == 0) {
-    call.fail(-12, "Invalid Char Attribute");
+    call.fail(kInqNoCharLength);
     return;
   }
   KXLONG int_value = 0;
@@ -84,9 +131,7 @@ void inquire(Call& call) {
 }
 
 void set_attribute(Call& call) {
-  trace_argument(call, "dhandle ", 0);
-  trace_argument(call, "viattr  ", 1);
-  trace_argument(call, "vsattr  ", 2);
+  for (size_t i = 0; i < 3; ++i) trace_argument(call, i);
   const int32_t number = handle_number(call, 0);
   const int32_t selector = handle_number(call, 1);
   const RXSTRING& setting = call.arg(2);
@@ -98,8 +143,8 @@ void set_attribute(Call& call) {
     line.text_until_nul(setting.strptr, setting.strlength);
     line << "> ";
   }
-  if (!check_selector(call, selector, is_settable_selector)) return;
-  QueueObject* record = checked_record(call, number, -10, -11);
+  if (!check_selector(call, selector, is_settable_selector, kSetSelectorFailures)) return;
+  QueueObject* record = checked_record(call, number, kSetOutOfRange, kSetInvalid);
   if (record == nullptr) return;
 
   const bool integer = is_integer_selector(selector);
@@ -115,7 +160,7 @@ void set_attribute(Call& call) {
                               : static_cast<size_t>(char_length);
     std::memcpy(char_value, setting.strptr, copied);
   } else {
-    call.fail(-13, "Invalid Char Attribute");
+    call.fail(kSetCharNotSettable);
     return;
   }
   const KXLONG int_count = integer ? 1 : 0;
@@ -135,5 +180,9 @@ void set_attribute(Call& call) {
 
 using namespace zolka;
 
-ZOLKA_FUNCTION(ZOLKAINQ) { return run_function(kInqSpec, argc, argv, result, inquire); }
-ZOLKA_FUNCTION(ZOLKASET) { return run_function(kSetSpec, argc, argv, result, set_attribute); }
+ZOLKA_FUNCTION(ZOLKAINQ) {
+  return run_function(kInqSpec, argc, argv, result, inquire);
+}
+ZOLKA_FUNCTION(ZOLKASET) {
+  return run_function(kSetSpec, argc, argv, result, set_attribute);
+}

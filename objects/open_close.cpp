@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/frame.h"
+#include "core/function_catalog.h"
 #include "core/number.h"
 #include "core/trace.h"
 #include "core/var_name.h"
@@ -23,20 +24,46 @@ namespace zolka {
 namespace {
 
 constexpr ArgSpec kOpenArgs[] = {
-    {"Null Input OD/Qname", "Zero length Input OD/Qname"},
-    {"Null options", "Zero length options"},
-    {"Null handle name", "Zero length handle name"},
-    {"Null Output OD", "Zero length Output OD"},
+    {"Null Input OD/Qname", "Zero length Input OD/Qname", "viodesc",
+     "the name of an object descriptor stem (ending in a period), or the name of a queue"},
+    {"Null options", "Zero length options", "dopts", "the open options: a sum of KXOO_ values"},
+    {"Null handle name", "Zero length handle name", "vhandle",
+     "the name of the variable that receives the handle"},
+    {"Null Output OD", "Zero length Output OD", "voodesc",
+     "the name of the stem that receives the object descriptor"},
 };
-constexpr FunctionSpec kOpenSpec =
-    function_spec("ZOLKAOPEN", "ZOLKAopen", "OPEN", kOpenArgs, isthreadconn);
+constexpr FailureSpec kObjectNameTooLong = {
+    -11, "Object name too long", "a queue name (no final period) longer than 48 characters"};
+constexpr FailureSpec kNoRecordToOpen = {
+    -10, "No available Q objects",
+    "all 100 object records of the process are taken by connections and open objects"};
+constexpr const FailureSpec* kOpenFailures[] = {
+    &kObjectNameTooLong,
+    &kMutexAcquisitionFailed,
+    &kNoRecordToOpen,
+    &kMutexReleaseFailed,
+};
 
 constexpr ArgSpec kCloseArgs[] = {
-    {"Null handle", "Zero length handle"},
-    {"Null options", "Zero length options"},
+    {"Null handle", "Zero length handle", "dhandle", "the handle of the object to close"},
+    {"Null options", "Zero length options", "dopts", "the close options: a sum of KXCO_ values"},
 };
+constexpr FailureSpec kCloseOutOfRange = handle_out_of_range(-6);
+constexpr FailureSpec kCloseInvalid = invalid_handle(-7);
+constexpr const FailureSpec* kCloseFailures[] = {
+    &kCloseOutOfRange,        &kCloseInvalid,       &kHandleNotOwned,
+    &kMutexAcquisitionFailed, &kMutexReleaseFailed,
+};
+
+}  // namespace
+
+constexpr FunctionSpec kOpenSpec =
+    function_spec("ZOLKAOPEN", "ZOLKAopen", "OPEN", kOpenArgs, kOpenFailures, isthreadconn);
 constexpr FunctionSpec kCloseSpec =
-    function_spec("ZOLKACLOSE", "ZOLKAclose", "CLOSE", kCloseArgs, isthreadconn);
+    function_spec("ZOLKACLOSE", "ZOLKAclose", "CLOSE", kCloseArgs, kCloseFailures, isthreadconn);
+static_assert(is_complete_declaration(kOpenSpec) && is_complete_declaration(kCloseSpec));
+
+namespace {
 
 constexpr size_t kObjectNameLength = sizeof(KXOD{}.ObjectName);
 
@@ -65,13 +92,10 @@ int choose_record(KXHCONN connection) {
 }
 
 void open_object(Call& call) {
-  trace_argument(call, "viodesc ", 0);
-  trace_argument(call, "dopts   ", 1);
-  trace_argument(call, "vhandle ", 2);
-  trace_argument(call, "voodesc ", 3);
+  for (size_t i = 0; i < 4; ++i) trace_argument(call, i);
   const RXSTRING& descriptor_arg = call.arg(0);
   if (is_plain_name(descriptor_arg) && text_length(descriptor_arg) > kObjectNameLength) {
-    call.fail(-11, "Object name too long");
+    call.fail(kObjectNameTooLong);
     return;
   }
   KXOD od;
@@ -85,7 +109,7 @@ void open_object(Call& call) {
   TraceLine("OPEN") << "Obtained the QMH ";
   const int chosen = choose_record(connection);
   if (chosen == 0) {
-    call.fail(-10, "No available Q objects");
+    call.fail(kNoRecordToOpen);
   } else {
     QueueObject& record = queue_object(chosen);
     if (record.is_free()) {
@@ -98,8 +122,7 @@ void open_object(Call& call) {
       char handle_text[16];
       const int length = std::snprintf(handle_text, sizeof handle_text, "%d", chosen);
       const RXSTRING& handle_name = call.arg(2);
-      put_var(handle_name.strptr, handle_name.strlength, handle_text,
-              static_cast<size_t>(length));
+      put_var(handle_name.strptr, handle_name.strlength, handle_text, static_cast<size_t>(length));
       make_stem_from_od(&od, call.arg(3));
     }
   }
@@ -107,10 +130,11 @@ void open_object(Call& call) {
 }
 
 void close_object(Call& call) {
-  trace_argument(call, "dopts   ", 1);
-  trace_argument(call, "dhandle ", 0);
+  trace_argument(call, 1);  // the options are traced first
+  trace_argument(call, 0);
   const KXLONG options = parse_number(call.arg(1).strptr, call.arg(1).strlength);
-  QueueObject* record = checked_record(call, handle_number(call, 0), -6, -7);
+  QueueObject* record =
+      checked_record(call, handle_number(call, 0), kCloseOutOfRange, kCloseInvalid);
   if (record == nullptr) return;
   bool held = take_package_mutex(call);
   if (!held) return;
@@ -124,5 +148,9 @@ void close_object(Call& call) {
 
 using namespace zolka;
 
-ZOLKA_FUNCTION(ZOLKAOPEN) { return run_function(kOpenSpec, argc, argv, result, open_object); }
-ZOLKA_FUNCTION(ZOLKACLOSE) { return run_function(kCloseSpec, argc, argv, result, close_object); }
+ZOLKA_FUNCTION(ZOLKAOPEN) {
+  return run_function(kOpenSpec, argc, argv, result, open_object);
+}
+ZOLKA_FUNCTION(ZOLKACLOSE) {
+  return run_function(kCloseSpec, argc, argv, result, close_object);
+}

@@ -2,8 +2,6 @@
 // functions, traced in the calling function's category.
 #include "objects/package_lock.h"
 
-#include <cstdio>
-
 #include "core/trace.h"
 #include "objects/package_mutex.h"
 
@@ -28,7 +26,7 @@ bool take_package_mutex(Call& call) {
   if (obtained) {
     TraceLine(category) << "Now in Critical Section ";
   } else {
-    call.failf(-96, "Mutex %lu Acquisition failed rc %lu ", mutex.lock_identity(), error);
+    call.fail(kMutexAcquisitionFailed, mutex.lock_identity(), error);
   }
   return obtained;
 }
@@ -45,10 +43,7 @@ void release_package_mutex(Call& call, bool& held) {
   if (released) {
     TraceLine(category) << "Now left Critical Section ";
   } else {
-    char message[128];
-    std::snprintf(message, sizeof message, "Mutex %lu Release failed rc %lu ",
-                  mutex.lock_identity(), error);
-    call.replace_with_failure(-95, message);
+    call.replace_with_failure(kMutexReleaseFailed, mutex.lock_identity(), error);
   }
 }
 

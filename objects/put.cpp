@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/frame.h"
+#include "core/function_catalog.h"
 #include "core/trace.h"
 #include "core/variable_pool.h"
 #include "core/variables.h"
@@ -19,20 +20,40 @@ namespace zolka {
 namespace {
 
 constexpr ArgSpec kPutArgs[] = {
-    {"Null handle", "Zero data handle"},
-    {"Null data stem var", "Zero data stem var"},
-    {"Null Input MsgDesc", "Zero length Input MsgDesc"},
-    {"Null Output MsgDesc", "Zero length Output MsgDesc"},
-    {"Null input PMO", "Zero length input PMO"},
-    {"Null output PMO", "Zero length output PMO"},
+    {"Null handle", "Zero data handle", "dhandle", "the handle of the open object to put to"},
+    {"Null data stem var", "Zero data stem var", "vdata",
+     "the name of the data stem: its 0 variable holds the length, its 1 variable the bytes"},
+    {"Null Input MsgDesc", "Zero length Input MsgDesc", "vides",
+     "the name of the message descriptor stem to put with"},
+    {"Null Output MsgDesc", "Zero length Output MsgDesc", "vodes",
+     "the name of the stem that receives the message descriptor as put"},
+    {"Null input PMO", "Zero length input PMO", "vimpo", "the name of the put options stem"},
+    {"Null output PMO", "Zero length output PMO", "vopmo",
+     "the name of the stem that receives the put options as the queue manager left them"},
 };
+constexpr FailureSpec kPutOutOfRange = handle_out_of_range(-14);
+constexpr FailureSpec kPutInvalid = invalid_handle(-15);
+constexpr FailureSpec kLengthBeyondData = {
+    -16, "Data length %lu exceeds the data (%lu bytes) ",
+    "the data stem's 0 variable claims more bytes than its 1 variable holds; the numbers are "
+    "the two lengths"};
+constexpr const FailureSpec* kPutFailures[] = {
+    &kPutOutOfRange,
+    &kPutInvalid,
+    &kHandleNotOwned,
+    &kLengthBeyondData,
+};
+
+}  // namespace
+
 constexpr FunctionSpec kPutSpec =
-    function_spec("ZOLKAPUT", "ZOLKAput", "PUT", kPutArgs, isthreadconn);
+    function_spec("ZOLKAPUT", "ZOLKAput", "PUT", kPutArgs, kPutFailures, isthreadconn);
+static_assert(is_complete_declaration(kPutSpec));
+
+namespace {
 
 void put_message(Call& call) {
-  constexpr const char* kLabels[] = {"dhandle ", "vdata   ", "vides   ",
-                                     "vodes   ", "vimpo   ", "vopmo   "};
-  for (size_t i = 0; i < 6; ++i) trace_argument(call, kLabels[i], i);
+  for (size_t i = 0; i < 6; ++i) trace_argument(call, i);
 
   const int32_t number = handle_number(call, 0);
   KXMD md;
@@ -52,10 +73,9 @@ void put_message(Call& call) {
     line << "> ";
   }
 
-  QueueObject* record = checked_record(call, number, -14, -15);
+  QueueObject* record = checked_record(call, number, kPutOutOfRange, kPutInvalid);
   if (record != nullptr && length > data.strlength) {
-    call.failf(-16, "Data length %lu exceeds the data (%lu bytes) ",
-               static_cast<unsigned long>(length), static_cast<unsigned long>(data.strlength));
+    call.fail(kLengthBeyondData, length, static_cast<unsigned long>(data.strlength));
     record = nullptr;
   }
   if (record != nullptr) {
@@ -83,4 +103,6 @@ void put_message(Call& call) {
 
 using namespace zolka;
 
-ZOLKA_FUNCTION(ZOLKAPUT) { return run_function(kPutSpec, argc, argv, result, put_message); }
+ZOLKA_FUNCTION(ZOLKAPUT) {
+  return run_function(kPutSpec, argc, argv, result, put_message);
+}
