@@ -33,8 +33,9 @@ Page index_page() {
   std::string text =
       "# ZOLKA reference\n\n"
       "These pages are written by `zolka_docgen` from the tables the package and the queue "
-      "manager work from; a test compares them with the code, and another runs every "
-      "example and provokes every documented failure. Do not edit them: change the tables or "
+      "manager work from; a test compares them with the code, and others run every example "
+      "and provoke every documented failure that a call can provoke. Do not edit them: change "
+      "the tables or "
       "`docs/generator` and run `cmake --build build --target docs`.\n\n"
       "A script loads the package with\n\n"
       "```rexx\n"
