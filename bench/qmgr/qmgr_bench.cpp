@@ -1,12 +1,18 @@
 // qmgr_bench.cpp: put-then-get throughput of the queue manager, as a ratio
-// to bare SQLite statements doing the same inserts and deletes with the same
+// to bare SQL statements doing the same inserts and deletes with the same
 // durability settings, measured in the same run.
 //
 // For every case (message size, persistence, inside or outside units of
 // work) the engine puts N messages through KXPUT and gets them back through
 // KXGET; the baseline inserts the same rows into a store of the same layout
 // and selects and deletes them again, one transaction per operation outside
-// units of work and one per unit of UNIT messages inside them.
+// units of work and one per unit of UNIT messages inside them.  The rows
+// are measured for the embedded SQLite store and, when ZOLKA_TEST_PG_URL
+// names a PostgreSQL database (scripts/pg_test_server.sh; start it with
+// PG_TEST_FSYNC=on for figures that mean something), for the PostgreSQL
+// store against bare libpq statements.  Then 1, 2 and 4 competing
+// consumers empty a queue of persistent messages under units of work on
+// PostgreSQL, against the same number of bare SKIP LOCKED consumers.
 //
 // Usage: qmgr_bench [N]   (N messages per case, default 2000; persistent
 // cases use N/4 since every commit waits for the disk)
@@ -24,71 +30,18 @@
 #include "admin/admin.h"
 #include "engine/defaults.h"
 #include "engine/names.h"
+#include "bench_engine.h"
 #include "kxic.h"
+#include "pg_baseline.h"
+#include "store/pg_store.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr int kUnit = 10;
-
-struct Case {
-  int size;
-  bool persistent;
-  bool unit_of_work;
-};
-
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "qmgr_bench: %s failed\n", what);
-    std::exit(1);
-  }
-}
-
-double seconds_since(Clock::time_point t) {
-  return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-// Messages per second through the ten calls.
-double engine_rate(const Case& c, int n) {
-  KXHCONN h = 0;
-  KXLONG cc, reason;
-  KXCONN("BENCH", &h, &cc, &reason);
-  check(cc == KXCC_OK, "connect");
-  KXOD od;
-  kx_init_od(&od);
-  std::memcpy(od.ObjectName, "BENCH.Q", 7);
-  KXHOBJ q = 0;
-  KXOPEN(h, &od, KXOO_OUTPUT | KXOO_INPUT_SHARED, &q, &cc, &reason);
-  check(cc == KXCC_OK, "open");
-  std::string payload(static_cast<std::size_t>(c.size), 'p');
-  std::vector<char> buffer(static_cast<std::size_t>(c.size));
-  auto start = Clock::now();
-  for (int i = 0; i < n; ++i) {
-    KXMD md;
-    kx_init_md(&md);
-    md.Persistence = c.persistent ? KXPER_PERSISTENT : KXPER_NOT_PERSISTENT;
-    KXPMO pmo;
-    kx_init_pmo(&pmo);
-    pmo.Options = c.unit_of_work ? KXPMO_SYNCPOINT : KXPMO_NO_SYNCPOINT;
-    KXPUT(h, q, &md, &pmo, c.size, payload.data(), &cc, &reason);
-    check(cc == KXCC_OK, "put");
-    if (c.unit_of_work && (i + 1) % kUnit == 0) KXCMIT(h, &cc, &reason);
-  }
-  for (int i = 0; i < n; ++i) {
-    KXMD md;
-    kx_init_md(&md);
-    KXGMO gmo;
-    kx_init_gmo(&gmo);
-    gmo.Options = c.unit_of_work ? KXGMO_SYNCPOINT : KXGMO_NO_SYNCPOINT;
-    KXLONG length = 0;
-    KXGET(h, q, &md, &gmo, c.size, buffer.data(), &length, &cc, &reason);
-    check(cc == KXCC_OK && length == c.size, "get");
-    if (c.unit_of_work && (i + 1) % kUnit == 0) KXCMIT(h, &cc, &reason);
-  }
-  double rate = n / seconds_since(start);
-  KXDISC(&h, &cc, &reason);
-  return rate;
-}
+using kxqm::bench::Case;
+using kxqm::bench::check;
+using kxqm::bench::Clock;
+using kxqm::bench::kUnit;
+using kxqm::bench::seconds_since;
 
 void exec(sqlite3* db, const char* sql) {
   check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sql);
@@ -162,6 +115,15 @@ double baseline_rate(const std::string& path, const Case& c, int n) {
   return rate;
 }
 
+// Defines the queue BENCH.Q, as deep as a queue may be, on qmgr.
+void define_bench_queue(const char* qmgr) {
+  std::unique_ptr<kxqm::admin::QmgrAdmin> admin;
+  check(kxqm::admin::QmgrAdmin::open(qmgr, &admin).ok, "open queue manager");
+  kxqm::QueueDefinition q = kxqm::default_local_queue("BENCH.Q");
+  q.set(kxqm::QueueInt::kMaxDepth, kxqm::kMaxDepthLimit);
+  check(admin->define_queue(q).ok, "define queue");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,31 +137,75 @@ int main(int argc, char** argv) {
   // file the baseline works on directly.
   for (const char* qm : {"BENCH", "BASELINE"}) {
     check(kxqm::admin::create_qmgr(qm, "").ok, "create queue manager");
-    std::unique_ptr<kxqm::admin::QmgrAdmin> admin;
-    check(kxqm::admin::QmgrAdmin::open(qm, &admin).ok, "open queue manager");
-    kxqm::QueueDefinition q = kxqm::default_local_queue("BENCH.Q");
-    q.set(kxqm::QueueInt::kMaxDepth, kxqm::kMaxDepthLimit);
-    check(admin->define_queue(q).ok, "define queue");
+    define_bench_queue(qm);
   }
   std::string baseline = kxqm::qmgr_path(dir, "BASELINE") + "/store.db";
 
-  std::printf("%-8s %-14s %-8s %8s %12s %12s %7s\n", "size", "persistence", "syncpt", "msgs",
-              "engine/s", "sqlite/s", "ratio");
   const Case cases[] = {{100, false, false}, {100, false, true}, {100, true, false},
                         {100, true, true},   {10240, false, false}, {10240, false, true},
                         {10240, true, false}, {10240, true, true}};
+  auto count_for = [&](const Case& c) {
+    return c.persistent ? std::max(kUnit, (n / 4) - (n / 4) % kUnit) : n;
+  };
+  auto row = [](const char* store, const Case& c, int count, double engine, double bare) {
+    std::printf("%-11s %-7d %-11s %-7s %7d %10.0f %10.0f %7.2f\n", store, c.size,
+                c.persistent ? "persistent" : "not", c.unit_of_work ? "yes" : "no", count, engine,
+                bare, engine / bare);
+  };
+  std::printf("%-11s %-7s %-11s %-7s %7s %10s %10s %7s\n", "store", "size", "persistence",
+              "syncpt", "msgs", "engine/s", "bare/s", "ratio");
   for (const auto& c : cases) {
-    int count = c.persistent ? std::max(kUnit, (n / 4) - (n / 4) % kUnit) : n;
+    int count = count_for(c);
     // Alternate the two and keep the better of two rounds of each, so that
     // neither side profits from warming up first.
     double engine = 0, bare = 0;
     for (int round = 0; round < 2; ++round) {
       bare = std::max(bare, baseline_rate(baseline, c, count));
-      engine = std::max(engine, engine_rate(c, count));
+      engine = std::max(engine, kxqm::bench::engine_rate("BENCH", c, count));
     }
-    std::printf("%-8d %-14s %-8s %8d %12.0f %12.0f %7.2f\n", c.size,
-                c.persistent ? "persistent" : "not", c.unit_of_work ? "yes" : "no", count, engine,
-                bare, engine / bare);
+    row("sqlite", c, count, engine, bare);
+  }
+
+  const char* pg_url = std::getenv("ZOLKA_TEST_PG_URL");
+  if (pg_url != nullptr && *pg_url != '\0') {
+    // Two queue managers in schemas of their own: one for the engine, one
+    // whose tables the baseline works on directly.
+    const std::string suffix = std::to_string(getpid());
+    const std::string engine_schema = "kxbench_engine_" + suffix;
+    const std::string bare_schema = "kxbench_bare_" + suffix;
+    for (auto [qm, schema] : {std::pair<const char*, std::string>{"PGBENCH", engine_schema},
+                              {"PGBASE", bare_schema}}) {
+      kxqm::admin::Result r = kxqm::admin::create_qmgr(qm, "", {pg_url, schema});
+      if (!r.ok) std::fprintf(stderr, "qmgr_bench: %s\n", r.error.c_str());
+      check(r.ok, "create PostgreSQL queue manager");
+      define_bench_queue(qm);
+    }
+    for (const auto& c : cases) {
+      int count = count_for(c);
+      double engine = 0, bare = 0;
+      for (int round = 0; round < 2; ++round) {
+        bare = std::max(bare, kxqm::bench::pg_baseline_rate(pg_url, bare_schema, c, count));
+        engine = std::max(engine, kxqm::bench::engine_rate("PGBENCH", c, count));
+      }
+      row("postgresql", c, count, engine, bare);
+    }
+    std::printf("\n%-11s %-9s %-7s %7s %10s %10s %7s\n", "store", "consumers", "size", "msgs",
+                "engine/s", "bare/s", "ratio");
+    const int consumed = std::max(100, n / 2);
+    for (int consumers : {1, 2, 4}) {
+      double engine = 0, bare = 0;
+      for (int round = 0; round < 2; ++round) {
+        bare = std::max(bare, kxqm::bench::pg_baseline_consumers_rate(pg_url, bare_schema,
+                                                                      consumers, consumed, 100));
+        engine = std::max(engine, kxqm::bench::engine_consumers_rate("PGBENCH", consumers,
+                                                                     consumed, 100));
+      }
+      std::printf("%-11s %-9d %-7d %7d %10.0f %10.0f %7.2f\n", "postgresql", consumers, 100,
+                  consumed, engine, bare, engine / bare);
+    }
+    std::string ignored;
+    kxqm::PgStore::drop(pg_url, engine_schema, &ignored);
+    kxqm::PgStore::drop(pg_url, bare_schema, &ignored);
   }
   std::filesystem::remove_all(dir);
   return 0;

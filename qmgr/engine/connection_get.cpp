@@ -101,7 +101,9 @@ Outcome Connection::get(KXHOBJ hobj, KXMD* md, KXGMO* gmo, std::span<std::uint8_
   FoundMessage found;
   StoreStatus s;
   for (;;) {
-    std::uint32_t mark = session_->change_mark(handle->queue_id);
+    // Only a get that may wait needs the mark (on a server store, reading
+    // it starts listening for the queue's announcements).
+    std::uint32_t mark = waits ? session_->change_mark(handle->queue_id) : 0;
     query.now_ms = now_ms();
     s = session_->take_message(query, mode, connection_id_, buffer, accept_truncated, &found);
     if (s != StoreStatus::kNoMessage || !waits) break;

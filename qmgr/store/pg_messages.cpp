@@ -47,7 +47,7 @@ std::string durable_when(const std::string& condition) {
 // $1 queue, $2 data length, $3 priority (-1: the queue's default), $4
 // persistence (0 no, 1 yes, 2 the queue's default), $5 state, $6 owner, $7
 // message id, $8 correlation id, $9 expiry, $10 descriptor, $11 data, $12
-// notification channel.
+// the prefix of notification channels.
 const std::string& put_sql() {
   static const std::string sql =
       "WITH q AS (UPDATE queues SET depth = depth + 1, enqueued = enqueued + 1,"
@@ -64,7 +64,7 @@ const std::string& put_sql() {
       " SELECT m.seq, r.priority, r.persistent, r.depth, r.max_depth, r.trigger_control,"
       " r.depth_high_event, r.depth_high_limit, " +
       durable_when("r.persistent = 1 AND $5 = 0") +
-      ", (SELECT count(*) FROM (SELECT pg_notify($12, $1::text) WHERE $5 = 0) n)"
+      ", (SELECT count(*) FROM (SELECT pg_notify($12 || $1::text, $1::text) WHERE $5 = 0) n)"
       " FROM r, m";
   return sql;
 }
@@ -144,9 +144,9 @@ const std::string& take_query(const MessageQuery& q, bool browse) {
   return table[static_cast<std::size_t>((((b * 2 + o) * 2 + m) * 2 + c) * 3 + p)];
 }
 
-// $1 owner, $2 notification channel.  Pending puts become available (and
-// are announced), pending gets are deleted, and channel batches recorded
-// in the unit of work replace their channels' last ones.
+// $1 owner, $2 the prefix of notification channels.  Pending puts become
+// available (and are announced), pending gets are deleted, and channel
+// batches recorded in the unit of work replace their channels' last ones.
 const std::string& commit_sql() {
   static const std::string sql =
       "WITH a AS (UPDATE messages SET state = 0, owner = NULL WHERE owner = $1 AND state = 1"
@@ -155,15 +155,17 @@ const std::string& commit_sql() {
       " old AS (DELETE FROM channel_batches WHERE state = 0 AND channel IN"
       " (SELECT channel FROM channel_batches WHERE owner = $1)),"
       " cb AS (UPDATE channel_batches SET state = 0, owner = NULL WHERE owner = $1 RETURNING 1),"
-      " n AS (SELECT pg_notify($2, queue_id::text) FROM (SELECT DISTINCT queue_id FROM a) s)"
+      " n AS (SELECT pg_notify($2 || queue_id::text, queue_id::text)"
+      " FROM (SELECT DISTINCT queue_id FROM a) s)"
       " SELECT (SELECT count(*) FROM n), " +
       durable_when("EXISTS (SELECT 1 FROM a WHERE persistent = 1) OR"
                    " EXISTS (SELECT 1 FROM r WHERE persistent = 1) OR EXISTS (SELECT 1 FROM cb)");
   return sql;
 }
 
-// $1 owner, $2 notification channel.  Pending puts are deleted, pending
-// gets come back (counted as backed out, and announced), depths move back.
+// $1 owner, $2 the prefix of notification channels.  Pending puts are
+// deleted, pending gets come back (counted as backed out, and announced),
+// depths move back.
 constexpr const char* kBackoutSql =
     "WITH del AS (DELETE FROM messages WHERE owner = $1 AND state = 1 RETURNING queue_id),"
     " res AS (UPDATE messages SET state = 0, owner = NULL, backout_count = backout_count + 1"
@@ -176,17 +178,19 @@ constexpr const char* kBackoutSql =
     " FOR NO KEY UPDATE),"
     " u AS (UPDATE queues q SET depth = q.depth + ch.change FROM ch, lk"
     " WHERE q.id = ch.queue_id AND lk.id = q.id RETURNING q.id),"
-    " n AS (SELECT pg_notify($2, queue_id::text) FROM (SELECT DISTINCT queue_id FROM res) s)"
+    " n AS (SELECT pg_notify($2 || queue_id::text, queue_id::text)"
+    " FROM (SELECT DISTINCT queue_id FROM res) s)"
     " SELECT (SELECT count(*) FROM u), (SELECT count(*) FROM n)";
 
 }  // namespace
 
 void PgSession::announce(std::int64_t queue_id) {
-  server_->run("SELECT pg_notify($1, $2::text)", Params().text(schema_).integer(queue_id));
+  server_->run("SELECT pg_notify($1 || $2::text, $2::text)",
+               Params().text(channel_prefix_).integer(queue_id));
 }
 
 void PgSession::take_notifications() {
-  if (!listening_) return;
+  if (listening_.empty()) return;
   server_->take_notifications([&](std::string_view payload) {
     std::int64_t id = 0;
     auto [end, ec] = std::from_chars(payload.data(), payload.data() + payload.size(), id);
@@ -195,10 +199,10 @@ void PgSession::take_notifications() {
 }
 
 std::uint32_t PgSession::change_mark(std::int64_t queue_id) {
-  if (!listening_ && !server_->broken()) {
+  if (!listening_.count(queue_id) && !server_->broken()) {
     try {
-      server_->listen(server_->quote(schema_));
-      listening_ = true;
+      server_->listen(server_->quote(channel_prefix_ + std::to_string(queue_id)));
+      listening_.insert(queue_id);
     } catch (const PgError&) {
       // The next look at the queue reports the lost session.
     }
@@ -231,7 +235,7 @@ StoreStatus PgSession::put_message(const NewMessage& m, PutResult* result) {
     p.bytes(m.msg_id);
     if (all_zero(m.correl_id)) p.null_bytes(); else p.bytes(m.correl_id);
     if (m.expires_at_ms > 0) p.integer(m.expires_at_ms); else p.null_integer();
-    p.bytes(m.descriptor).bytes(m.data).text(schema_);
+    p.bytes(m.descriptor).bytes(m.data).text(channel_prefix_);
     Rows r = server_->run(put_sql(), p);
     if (r.empty()) {
       Rows why = server_->run(
@@ -297,13 +301,13 @@ StoreStatus PgSession::take_message(const MessageQuery& q, TakeMode mode, std::i
 StoreStatus PgSession::commit(std::int64_t owner) {
   take_notifications();
   return guarded([&] {
-    server_->run(commit_sql(), Params().integer(owner).text(schema_));
+    server_->run(commit_sql(), Params().integer(owner).text(channel_prefix_));
     return StoreStatus::kOk;
   });
 }
 
 void PgSession::backout_rows(std::int64_t owner) {
-  server_->run(kBackoutSql, Params().integer(owner).text(schema_));
+  server_->run(kBackoutSql, Params().integer(owner).text(channel_prefix_));
 }
 
 StoreStatus PgSession::backout(std::int64_t owner) {

@@ -76,6 +76,7 @@ std::array<std::string, N> column_updates(const std::array<const char*, N>& colu
 PgSession::PgSession(std::unique_ptr<Server> server, std::string schema, std::int64_t schema_oid)
     : server_(std::move(server)),
       schema_(std::move(schema)),
+      channel_prefix_("kxqm" + std::to_string(schema_oid) + "_"),
       lock_space_(schema_oid % 2147483647) {}
 
 std::int64_t PgSession::lock_key(std::int64_t connection_id) { return connection_id % 2147483647; }

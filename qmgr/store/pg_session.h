@@ -13,10 +13,11 @@
 // closed after an error) the lock goes with it, and recover_abandoned on
 // any machine finds the connection's lock free and backs out its work.
 //
-// Wake-ups are notifications on a channel named after the schema, with
-// the queue's id as payload, sent in the transaction that makes messages
-// available; a session listens from its first change_mark on and counts
-// the notifications per queue.
+// Wake-ups are notifications on a channel per queue, named from the
+// schema's object id and the queue's id (kxqm<oid>_<id>, short and unique
+// in the database), with the queue's id as payload, sent in the
+// transaction that makes messages available; a session listens to a queue
+// from its first change_mark for it on, and counts the notifications.
 //
 // The methods are split by subject as in the SQLite store: pg_session.cpp
 // (connections, definitions, open handles), pg_messages.cpp, pg_objects.cpp
@@ -102,11 +103,12 @@ class PgSession : public StoreSession {
   void take_notifications();
 
   std::unique_ptr<Server> server_;
-  std::string schema_;  // also the name of the notification channel
+  std::string schema_;
+  std::string channel_prefix_;  // of the notification channels: kxqm<oid>_
   std::int64_t lock_space_;
   // Connections registered through this session (their locks are ours).
   std::set<std::int64_t> own_connections_;
-  bool listening_ = false;
+  std::set<std::int64_t> listening_;  // queues
   std::unordered_map<std::int64_t, std::uint32_t> marks_;
 };
 
