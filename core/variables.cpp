@@ -101,6 +101,23 @@ void put_var(const char* name, size_t name_length, const char* value, size_t val
   TraceLine(kSetCategory) << "Leaving put_var ";
 }
 
+void put_var_secret(const char* name, size_t name_length, const char* value,
+                    size_t value_length) {
+  {
+    TraceLine line(kSetCategory);
+    line << "Entering put_var for ";
+    line.text_until_nul(name, name_length);
+  }
+  ULONG rc = pool_set(name, name_length, value, value_length);
+  {
+    TraceLine line(kSetCategory);
+    line << "rc " << rc << " ";
+    line.bytes(name, name_length);
+    line << " ->" << kSecretShown << "<- 0/" << static_cast<unsigned long>(value_length);
+  }
+  TraceLine(kSetCategory) << "Leaving put_var ";
+}
+
 void put_var(const RXSTRING& name, const RXSTRING& value) {
   put_var(name.strptr, name.strlength, value.strptr, value.strlength);
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "core/rexx_api.h"
+#include "core/secret_text.h"
 
 namespace zolka {
 
@@ -36,5 +37,10 @@ void put_var(const RXSTRING& name, const RXSTRING& value);
 
 // The same, for names the package builds itself (stem plus suffix).
 void put_var(const char* name, size_t name_length, const char* value, size_t value_length);
+
+// The same for a secret (a password): the trace names the variable and the
+// value's length but never shows the value.
+void put_var_secret(const char* name, size_t name_length, const char* value,
+                    size_t value_length);
 
 }  // namespace zolka

@@ -20,6 +20,8 @@ class DecoderOutput {
  public:
   // Sets the output variable named by the output stem followed by `suffix`.
   virtual void set(const char* suffix, std::string_view value) = 0;
+  // The same for a secret (a password): no trace line may show the value.
+  virtual void set_secret(const char* suffix, std::string_view value) = 0;
   // Whether a trace line of the decoder's category is wanted; asked right
   // before each line is written.
   virtual bool trace_on() = 0;
@@ -35,6 +37,7 @@ class DecoderOutput {
 class SilentOutput final : public DecoderOutput {
  public:
   void set(const char*, std::string_view) override {}
+  void set_secret(const char*, std::string_view) override {}
   bool trace_on() override { return false; }
   void trace(std::string_view) override {}
 };

@@ -2,6 +2,8 @@
 // parameter records (see event_decoder.h).
 #include "decoders/event_decoder.h"
 
+#include "core/secret_text.h"
+
 #include <cstdio>
 
 #include "decoders/event_names.h"
@@ -74,6 +76,10 @@ class ParameterWalk {
   // Sets one integer value, in hexadecimal or decimal, with its trace lines.
   void set_integer(const char* label, int32_t identifier, int32_t value, const char* suffix);
   void set_text(const char* suffix, std::string_view value);
+  // A string parameter's value: a password is set but never shown.
+  void set_string(int32_t identifier, const char* suffix, std::string_view value);
+  static DecoderTrace& shown_value(DecoderTrace& line, int32_t identifier,
+                                   std::string_view value);
   bool bad_length(const Record& record) {
     failure_->set(kElementBadLength, record.number,
                   static_cast<unsigned long>(record.bytes.length));
@@ -146,9 +152,9 @@ bool ParameterWalk::string(const Record& record, const char* name) {
   {
     DecoderTrace line(out_);
     line << " String Parm " << static_cast<long>(record.identifier) << " Value ";
-    line.text_until_nul(value) << " into  " << name << " ";
+    shown_value(line, record.identifier, value) << " into  " << name << " ";
   }
-  set_text(name, value);
+  set_string(record.identifier, name, value);
   zlist_.append(" ");
   zlist_.append(name);
   return true;
@@ -210,9 +216,9 @@ bool ParameterWalk::string_list(const Record& record, const char* name) {
     {
       DecoderTrace line(out_);
       line << " String List " << static_cast<long>(record.identifier) << " Value ";
-      line.text_until_nul(value) << " into  " << suffix << " ";
+      shown_value(line, record.identifier, value) << " into  " << suffix << " ";
     }
-    set_text(suffix, value);
+    set_string(record.identifier, suffix, value);
     zlist_.append(" ");
     zlist_.append(suffix);
   }
@@ -239,6 +245,22 @@ void ParameterWalk::set_integer(const char* label, int32_t identifier, int32_t v
 
 void ParameterWalk::set_text(const char* suffix, std::string_view value) {
   out_.set(suffix, value);
+}
+
+bool is_secret(int32_t identifier) { return identifier == KXCACH_PASSWORD; }
+
+void ParameterWalk::set_string(int32_t identifier, const char* suffix, std::string_view value) {
+  if (is_secret(identifier)) {
+    out_.set_secret(suffix, value);
+  } else {
+    out_.set(suffix, value);
+  }
+}
+
+DecoderTrace& ParameterWalk::shown_value(DecoderTrace& line, int32_t identifier,
+                                         std::string_view value) {
+  if (is_secret(identifier)) return line << kSecretShown;
+  return line.text_until_nul(value);
 }
 
 }  // namespace

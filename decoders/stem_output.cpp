@@ -20,10 +20,21 @@ FetchedMessage::~FetchedMessage() {
   release_fetched(&value_);
 }
 
-void StemOutput::set(const char* suffix, std::string_view value) {
+void StemOutput::set(const char* suffix, std::string_view value) { write(suffix, value, false); }
+
+void StemOutput::set_secret(const char* suffix, std::string_view value) {
+  write(suffix, value, true);
+}
+
+void StemOutput::write(const char* suffix, std::string_view value, bool secret) {
   VarName name(stem_, suffix);
   if (set_trace_ == SetTrace::kPutVar) {
-    if (name.ok()) put_var(name.c_str(), name.size(), value.data(), value.size());
+    if (!name.ok()) return;
+    if (secret) {
+      put_var_secret(name.c_str(), name.size(), value.data(), value.size());
+    } else {
+      put_var(name.c_str(), name.size(), value.data(), value.size());
+    }
     return;
   }
   // A name whose storage could not be had is refused like a failed set.
@@ -37,9 +48,13 @@ void StemOutput::set(const char* suffix, std::string_view value) {
   line << "rc " << static_cast<unsigned long>(rc) << " ";
   line.bytes(name.c_str(), name.size());
   line << " ->";
-  line.bytes(value.data(), shown);
-  line << "<- " << static_cast<unsigned long>(shown) << "/"
-       << static_cast<unsigned long>(value.size());
+  if (secret) {
+    line << kSecretShown << "<- 0/";
+  } else {
+    line.bytes(value.data(), shown);
+    line << "<- " << static_cast<unsigned long>(shown) << "/";
+  }
+  line << static_cast<unsigned long>(value.size());
 }
 
 bool StemOutput::trace_on() {

@@ -42,12 +42,15 @@ class StemOutput final : public DecoderOutput {
       : stem_(stem), category_(category), set_trace_(set_trace) {}
 
   void set(const char* suffix, std::string_view value) override;
+  void set_secret(const char* suffix, std::string_view value) override;
   bool trace_on() override;
   void trace(std::string_view line) override;
 
   const RXSTRING& stem() const { return stem_; }
 
  private:
+  void write(const char* suffix, std::string_view value, bool secret);
+
   const RXSTRING& stem_;
   const char* category_;
   SetTrace set_trace_;

@@ -116,7 +116,11 @@ void inquire(Call& call) {
     TraceLine line("INQ");
     line << "INQ RC " << record->completion_code << " AC " << record->reason_code << " Intval "
          << int_value << " Charval ";
-    line.text_until_nul(char_value, static_cast<size_t>(char_length));
+    if (selector == KXCACH_PASSWORD) {
+      line << kSecretShown;  // a password is handed to the script, never traced
+    } else {
+      line.text_until_nul(char_value, static_cast<size_t>(char_length));
+    }
   }
   call.client_result(record->completion_code, record->reason_code);
 
@@ -125,6 +129,8 @@ void inquire(Call& call) {
     char text[16];
     const int length = std::snprintf(text, sizeof text, "%lu", as_unsigned(int_value));
     put_var(output.strptr, output.strlength, text, static_cast<size_t>(length));
+  } else if (selector == KXCACH_PASSWORD) {
+    put_var_secret(output.strptr, output.strlength, char_value, static_cast<size_t>(char_length));
   } else {
     put_var(output.strptr, output.strlength, char_value, static_cast<size_t>(char_length));
   }

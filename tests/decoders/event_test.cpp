@@ -321,3 +321,29 @@ TEST(EventDecoding, UnknownEventTypeIsTraced) {
 
 }  // namespace
 }  // namespace zolka_test
+
+namespace zolka_test {
+namespace {
+
+TEST(EventDecoding, APasswordIsSetButNeverTraced) {
+  ScriptRun run = run_with_package(
+      data_stem(EventMessage(kChannelEvent, 2283)
+                    .string(3518, "s3cret-pw")
+                    .string_list(3518, 9, {"second-pw"})
+                    .string(3501, "CHAN.A")
+                    .bytes()) +
+          "ZOLKATRACE = 'EVENT PV'\nr = ZOLKAEVENT('IN.', 'OUT.')\n",
+      true);
+  ASSERT_EQ(run.var("R"), "0 0 0 ZOLKAEVENT OK");
+  EXPECT_EQ(run.var("OUT.PASSWORD"), "s3cret-pw");
+  EXPECT_EQ(run.var("OUT.PASSWORD.1"), "second-pw");
+  EXPECT_EQ(run.output.find("s3cret"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("second-pw"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(" String Parm 3518 Value (not shown) into  PASSWORD "),
+            std::string::npos);
+  EXPECT_NE(run.output.find("rc 1 OUT.PASSWORD ->(not shown)<- 0/9"), std::string::npos);
+  EXPECT_NE(run.output.find("CHAN.A"), std::string::npos);  // other strings still show
+}
+
+}  // namespace
+}  // namespace zolka_test

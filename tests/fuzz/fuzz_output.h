@@ -28,6 +28,7 @@ class FuzzOutput final : public zolka::DecoderOutput {
       zlist_words = count_words(value);
     }
   }
+  void set_secret(const char* suffix, std::string_view value) override { set(suffix, value); }
   bool trace_on() override { return tracing_; }
   void trace(std::string_view line) override { checksum += touch(line); }
 
