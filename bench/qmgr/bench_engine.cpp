@@ -101,7 +101,8 @@ double engine_rate(const std::string& qmgr, const Case& c, int n) {
   return rate;
 }
 
-double engine_consumers_rate(const std::string& qmgr, int consumers, int n, int size) {
+double engine_consumers_rate(const std::string& qmgr, int consumers, int n, int size,
+                             bool syncpoint) {
   {
     Session s = open_bench_queue(qmgr);
     std::string payload(static_cast<std::size_t>(size), 'p');
@@ -121,8 +122,8 @@ double engine_consumers_rate(const std::string& qmgr, int consumers, int n, int 
       std::vector<char> buffer(static_cast<std::size_t>(size));
       ++ready;
       while (!go) std::this_thread::yield();
-      while (get_one(s, &buffer, true)) {
-        commit(s);
+      while (get_one(s, &buffer, syncpoint)) {
+        if (syncpoint) commit(s);
         ++got;
       }
       close(s);

@@ -27,9 +27,10 @@ double seconds_since(Clock::time_point t);
 // back; messages per second.
 double engine_rate(const std::string& qmgr, const Case& c, int n);
 // Puts n persistent messages of size bytes on BENCH.Q (not timed), then
-// lets consumers threads, each with its own connection, get them under
-// syncpoint, one commit per message, until the queue is empty; messages
-// per second.
-double engine_consumers_rate(const std::string& qmgr, int consumers, int n, int size);
+// lets consumers threads, each with its own connection, get them until
+// the queue is empty (under syncpoint with one commit per message, or
+// not); messages per second.
+double engine_consumers_rate(const std::string& qmgr, int consumers, int n, int size,
+                             bool syncpoint);
 
 }  // namespace kxqm::bench

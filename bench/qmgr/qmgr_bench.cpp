@@ -11,8 +11,9 @@
 // names a PostgreSQL database (scripts/pg_test_server.sh; start it with
 // PG_TEST_FSYNC=on for figures that mean something), for the PostgreSQL
 // store against bare libpq statements.  Then 1, 2 and 4 competing
-// consumers empty a queue of persistent messages under units of work on
-// PostgreSQL, against the same number of bare SKIP LOCKED consumers.
+// consumers empty a queue of persistent messages on PostgreSQL (under
+// units of work, one commit per message, and outside them), against the
+// same number of bare SKIP LOCKED consumers, one transaction per message.
 //
 // Usage: qmgr_bench [N]   (N messages per case, default 2000; persistent
 // cases use N/4 since every commit waits for the disk)
@@ -189,19 +190,21 @@ int main(int argc, char** argv) {
       }
       row("postgresql", c, count, engine, bare);
     }
-    std::printf("\n%-11s %-9s %-7s %7s %10s %10s %7s\n", "store", "consumers", "size", "msgs",
-                "engine/s", "bare/s", "ratio");
+    std::printf("\n%-11s %-9s %-7s %-7s %7s %10s %10s %7s\n", "store", "consumers", "size",
+                "syncpt", "msgs", "engine/s", "bare/s", "ratio");
     const int consumed = std::max(100, n / 2);
-    for (int consumers : {1, 2, 4}) {
-      double engine = 0, bare = 0;
-      for (int round = 0; round < 2; ++round) {
-        bare = std::max(bare, kxqm::bench::pg_baseline_consumers_rate(pg_url, bare_schema,
-                                                                      consumers, consumed, 100));
-        engine = std::max(engine, kxqm::bench::engine_consumers_rate("PGBENCH", consumers,
-                                                                     consumed, 100));
+    for (bool syncpoint : {true, false}) {
+      for (int consumers : {1, 2, 4}) {
+        double engine = 0, bare = 0;
+        for (int round = 0; round < 2; ++round) {
+          bare = std::max(bare, kxqm::bench::pg_baseline_consumers_rate(pg_url, bare_schema,
+                                                                        consumers, consumed, 100));
+          engine = std::max(engine, kxqm::bench::engine_consumers_rate(
+                                        "PGBENCH", consumers, consumed, 100, syncpoint));
+        }
+        std::printf("%-11s %-9d %-7d %-7s %7d %10.0f %10.0f %7.2f\n", "postgresql", consumers,
+                    100, syncpoint ? "yes" : "no", consumed, engine, bare, engine / bare);
       }
-      std::printf("%-11s %-9d %-7d %7d %10.0f %10.0f %7.2f\n", "postgresql", consumers, 100,
-                  consumed, engine, bare, engine / bare);
     }
     std::string ignored;
     kxqm::PgStore::drop(pg_url, engine_schema, &ignored);

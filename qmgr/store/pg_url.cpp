@@ -33,7 +33,9 @@ std::string url_problem(const std::string& url) {
   }
   bool has_password = false;
   for (PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
-    if (std::string_view(o->keyword) == "password" && o->val != nullptr && *o->val != '\0')
+    // password, and sslpassword (of the client's key) just as well.
+    if (std::string_view(o->keyword).find("password") != std::string_view::npos &&
+        o->val != nullptr && *o->val != '\0')
       has_password = true;
   }
   PQconninfoFree(options);

@@ -216,10 +216,13 @@ TEST_F(PgStoreTest, UrlsWithPasswordsAreRefusedWithoutRepeatingThem) {
       with_user,
       with_option(base, "password=" + secret),
       "postgres://kxtest:" + secret + "@localhost/kxtest",
+      with_option(base, "sslpassword=" + secret),
   };
+  // Should one be taken after all, its schema is dropped with the test's.
+  const std::string schema = new_place().schema;
   for (const auto& url : urls) {
     for (std::string verb : {"create", "attach"}) {
-      CommandRun r = kxqm({verb, "SECRET", "--url", url});
+      CommandRun r = kxqm({verb, "SECRET", "--url", url, "--schema", schema});
       EXPECT_EQ(r.status, 1) << verb;
       EXPECT_NE(r.err.find("must not carry a password"), std::string::npos) << r.err;
       EXPECT_EQ(r.err.find(secret), std::string::npos) << verb;

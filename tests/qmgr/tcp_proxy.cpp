@@ -75,6 +75,8 @@ void TcpProxy::run() {
       }
       continue;
     }
+    // Connections accepted now are polled from the next round on.
+    const std::size_t polled = pairs.size();
     if (fds[1].revents) {
       int c = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (c >= 0 && refusing_) {
@@ -93,8 +95,9 @@ void TcpProxy::run() {
         }
       }
     }
-    std::vector<std::pair<int, int>> kept;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
+    std::vector<std::pair<int, int>> kept(pairs.begin() + static_cast<std::ptrdiff_t>(polled),
+                                          pairs.end());
+    for (std::size_t i = 0; i < polled; ++i) {
       bool open = true;
       for (int side = 0; side < 2 && open; ++side) {
         const pollfd& p = fds[2 + 2 * i + static_cast<std::size_t>(side)];
