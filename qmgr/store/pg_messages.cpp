@@ -11,7 +11,13 @@
 // A statement that keeps a persistent message (or ends a unit of work that
 // holds one, or a channel's batch record) commits durably; the others set
 // synchronous_commit off for their own transaction, like the embedded
-// store's lighter sync for non-persistent work.  Locks are taken in one
+// store's lighter sync for non-persistent work.  A persistent message put
+// or got outside a unit of work takes two statements on a registered
+// connection: the first, which holds the queue's row, does the work as if
+// under syncpoint and does not wait for the disk; the second, durable one
+// touches only the message.  So competing putters and getters never wait
+// for each other's disk writes; should the server go down in between, the
+// connection breaks and recovery backs the half-done step out.  Locks are taken in one
 // order everywhere: message rows first, queue rows after, several queue
 // rows in the order of their ids.
 #include <algorithm>
@@ -47,7 +53,10 @@ std::string durable_when(const std::string& condition) {
 // $1 queue, $2 data length, $3 priority (-1: the queue's default), $4
 // persistence (0 no, 1 yes, 2 the queue's default), $5 state, $6 owner, $7
 // message id, $8 correlation id, $9 expiry, $10 descriptor, $11 data, $12
-// the prefix of notification channels.
+// the prefix of notification channels, $13 the connection that holds a
+// persistent message put outside a unit of work until it is finished (null:
+// finish it in this statement).  The last column tells whether it must be
+// finished.
 const std::string& put_sql() {
   static const std::string sql =
       "WITH q AS (UPDATE queues SET depth = depth + 1, enqueued = enqueued + 1,"
@@ -55,16 +64,20 @@ const std::string& put_sql() {
       " WHERE id = $1 AND inhibit_put = 0 AND depth < max_depth AND max_msg_length >= $2"
       " RETURNING def_priority, def_persistence, depth, max_depth, trigger_control,"
       " depth_high_event, depth_high_limit),"
-      " r AS (SELECT q.*, CASE WHEN $3 < 0 THEN q.def_priority ELSE $3 END AS priority,"
+      " r0 AS (SELECT q.*, CASE WHEN $3 < 0 THEN q.def_priority ELSE $3 END AS priority,"
       " (CASE WHEN $4 = 2 THEN CASE WHEN q.def_persistence = 1 THEN 1 ELSE 0 END"
       " WHEN $4 = 1 THEN 1 ELSE 0 END)::bigint AS persistent FROM q),"
+      " r AS (SELECT r0.*, (r0.persistent = 1 AND $5 = 0 AND $13 IS NOT NULL) AS two_step FROM r0),"
       " m AS (INSERT INTO messages(queue_id, state, owner, priority, persistent, msg_id,"
       " correl_id, expires_at, descriptor, data)"
-      " SELECT $1, $5, $6, r.priority, r.persistent, $7, $8, $9, $10, $11 FROM r RETURNING seq)"
+      " SELECT $1, CASE WHEN r.two_step THEN 1 ELSE $5 END,"
+      " CASE WHEN r.two_step THEN $13 ELSE $6 END,"
+      " r.priority, r.persistent, $7, $8, $9, $10, $11 FROM r RETURNING seq)"
       " SELECT m.seq, r.priority, r.persistent, r.depth, r.max_depth, r.trigger_control,"
       " r.depth_high_event, r.depth_high_limit, " +
-      durable_when("r.persistent = 1 AND $5 = 0") +
-      ", (SELECT count(*) FROM (SELECT pg_notify($12 || $1::text, $1::text) WHERE $5 = 0) n)"
+      durable_when("r.persistent = 1 AND $5 = 0 AND NOT r.two_step") +
+      ", (SELECT count(*) FROM (SELECT pg_notify($12 || $1::text, $1::text)"
+      " WHERE $5 = 0 AND NOT r.two_step) n), r.two_step::integer"
       " FROM r, m";
   return sql;
 }
@@ -74,8 +87,9 @@ enum class Position { kAny, kAfter, kExact };
 // The statement of a get or browse for one combination of order,
 // selectors and position.  Parameters: $1 queue, $2 message id, $3
 // correlation id, $4 priority and $5 sequence number of the position, $6
-// now, $7 what a get does (0 remove, 1 hide until commit), $8 owner, $9
-// buffer length, $10 whether a truncated message is taken anyway.
+// now, $7 what a get does (0 remove, 1 hide until commit, 3 remove unless
+// persistent, else hide until finished), $8 owner, $9 buffer length, $10
+// whether a truncated message is taken anyway.
 //
 // A get removes the queue's expired messages on the way (they are never
 // delivered), claims the first available message that no other getter
@@ -108,10 +122,12 @@ std::string take_sql(bool browse, DeliveryOrder order, bool by_msg_id, bool by_c
          " RETURNING seq),"
          " c AS (" + candidate + " FOR UPDATE SKIP LOCKED),"
          " g AS (SELECT inhibit_get FROM queues WHERE id = $1),"
-         " ok AS (SELECT c.seq FROM c, g WHERE g.inhibit_get = 0"
+         " ok AS (SELECT c.seq, c.persistent FROM c, g WHERE g.inhibit_get = 0"
          " AND (octet_length(c.data) <= $9 OR $10 = 1)),"
-         " d AS (DELETE FROM messages WHERE seq IN (SELECT seq FROM ok) AND $7 = 0),"
-         " p AS (UPDATE messages SET state = 2, owner = $8 WHERE seq IN (SELECT seq FROM ok) AND $7 = 1),"
+         " d AS (DELETE FROM messages WHERE seq IN"
+         " (SELECT seq FROM ok WHERE $7 = 0 OR ($7 = 3 AND persistent = 0))),"
+         " p AS (UPDATE messages SET state = 2, owner = $8 WHERE seq IN"
+         " (SELECT seq FROM ok WHERE $7 = 1 OR ($7 = 3 AND persistent = 1))),"
          " u AS (UPDATE queues SET depth = depth - (SELECT count(*) FROM x) - (SELECT count(*) FROM ok),"
          " dequeued = dequeued + (SELECT count(*) FROM ok)"
          " WHERE id = $1 AND (EXISTS (SELECT 1 FROM x) OR EXISTS (SELECT 1 FROM ok))"
@@ -189,6 +205,10 @@ void PgSession::announce(std::int64_t queue_id) {
                Params().text(channel_prefix_).integer(queue_id));
 }
 
+std::int64_t PgSession::finishing_connection() const {
+  return own_connections_.empty() ? 0 : *own_connections_.begin();
+}
+
 void PgSession::take_notifications() {
   if (listening_.empty()) return;
   server_->take_notifications([&](std::string_view payload) {
@@ -236,6 +256,8 @@ StoreStatus PgSession::put_message(const NewMessage& m, PutResult* result) {
     if (all_zero(m.correl_id)) p.null_bytes(); else p.bytes(m.correl_id);
     if (m.expires_at_ms > 0) p.integer(m.expires_at_ms); else p.null_integer();
     p.bytes(m.descriptor).bytes(m.data).text(channel_prefix_);
+    const std::int64_t holder = visible ? finishing_connection() : 0;
+    if (holder > 0) p.integer(holder); else p.null_integer();
     Rows r = server_->run(put_sql(), p);
     if (r.empty()) {
       Rows why = server_->run(
@@ -254,7 +276,14 @@ StoreStatus PgSession::put_message(const NewMessage& m, PutResult* result) {
     result->trigger_control = r.integer(0, 5) != 0;
     result->depth_high_event = r.integer(0, 6) != 0;
     result->depth_high_limit = static_cast<std::int32_t>(r.integer(0, 7));
-    return StoreStatus::kOk;
+    if (r.integer(0, 10) == 0) return StoreStatus::kOk;
+    Rows done = server_->run(
+        "WITH m AS (UPDATE messages SET state = 0, owner = NULL"
+        " WHERE seq = $1 AND owner = $2 AND state = 1 RETURNING queue_id)"
+        " SELECT (SELECT count(*) FROM (SELECT pg_notify($3 || queue_id::text, queue_id::text)"
+        " FROM m) n)",
+        Params().integer(result->seq).integer(holder).text(channel_prefix_));
+    return done.integer(0, 0) == 1 ? StoreStatus::kOk : StoreStatus::kFailed;
   });
 }
 
@@ -269,7 +298,10 @@ StoreStatus PgSession::take_message(const MessageQuery& q, TakeMode mode, std::i
     if (q.correl_id) p.bytes({q.correl_id, kIdLength}); else p.null_bytes();
     p.integer(q.after ? q.after->priority : 0);
     p.integer(q.exact_seq ? *q.exact_seq : (q.after ? q.after->seq : 0));
-    p.integer(q.now_ms).integer(mode == TakeMode::kRemove ? 0 : 1).integer(owner);
+    // A removing get of a registered connection finishes persistent
+    // messages in a second statement (see the top of this file).
+    const bool two_step = mode == TakeMode::kRemove && owner > 0 && own_connections_.count(owner);
+    p.integer(q.now_ms).integer(mode == TakeMode::kRemove ? (two_step ? 3 : 0) : 1).integer(owner);
     p.integer(static_cast<std::int64_t>(buffer.size())).integer(accept_truncated ? 1 : 0);
     Rows r = server_->run(take_query(q, browse), p);
     if (r.empty()) return StoreStatus::kNotFound;
@@ -294,7 +326,10 @@ StoreStatus PgSession::take_message(const MessageQuery& q, TakeMode mode, std::i
     out->max_depth = static_cast<std::int32_t>(r.integer(0, 9));
     out->depth_low_event = r.integer(0, 10) != 0;
     out->depth_low_limit = static_cast<std::int32_t>(r.integer(0, 11));
-    return StoreStatus::kOk;
+    if (!two_step || !out->persistent) return StoreStatus::kOk;
+    Rows done = server_->run("DELETE FROM messages WHERE seq = $1 AND owner = $2 AND state = 2",
+                             Params().integer(out->seq).integer(owner));
+    return done.changed() == 1 ? StoreStatus::kOk : StoreStatus::kFailed;
   });
 }
 

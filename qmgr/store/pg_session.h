@@ -99,6 +99,9 @@ class PgSession : public StoreSession {
   void announce(std::int64_t queue_id);
   // The second key of a connection's advisory lock.
   static std::int64_t lock_key(std::int64_t connection_id);
+  // The registered connection that holds a persistent message between the
+  // two statements of a put outside a unit of work; 0 when there is none.
+  std::int64_t finishing_connection() const;
   // Counts the notifications that have arrived.
   void take_notifications();
 
