@@ -41,7 +41,9 @@ if [ "${ZOLKA_QUICK:-0}" != 1 ]; then
   cmake --build build-tsan -j"$JOBS" --target object_tests message_tests hardening_tests \
     qmgr_tests qmgr_worker kxqm ZOLKA KXIC32
   echo "== test build-tsan"
-  ctest --test-dir build-tsan -j"$JOBS" --output-on-failure --timeout 600 -L qmgr
+  # The queue manager's tests on PostgreSQL run in the two stages above.
+  ctest --test-dir build-tsan -j"$JOBS" --output-on-failure --timeout 600 -L qmgr \
+    -E 'postgresql|^Pg'
   ctest --test-dir build-tsan -j"$JOBS" --output-on-failure --timeout 600 \
     -R '^(Connect|OpenClose|Threads|PutGet|InquireSet|BadInput|Load)\.'
   echo "== fuzz targets (bounded run)"
