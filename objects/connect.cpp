@@ -109,9 +109,13 @@ void disconnect(Call& call) {
 }
 
 // Commit and backout go through the thread's lowest-numbered open object.
+// They run without the package mutex, so a record is looked at only once its
+// (atomic) owner says it is the caller's: the other fields of another
+// thread's record may be changing under it.
 void end_unit_of_work(Call& call, const char* trace_text, KXLONG (QueueObject::*operation)()) {
   for (int number = kFirstHandle; number <= kLastHandle; ++number) {
     QueueObject& record = queue_object(number);
+    if (!owned_by_caller(record)) continue;
     if (record.object_handle != 0 && iscurrthread(record)) {
       TraceLine(call.spec().category) << trace_text << number << " ";
       (record.*operation)();

@@ -32,6 +32,10 @@ int iscurrthread(const QueueObject& record) {
   return match;
 }
 
+bool owned_by_caller(const QueueObject& record) {
+  return record.owner_thread.load(std::memory_order_relaxed) == current_thread();
+}
+
 KXHCONN isthreadconn() {
   TraceLine(kCategory) << "Entering isthreadconn ";
   uint32_t id = current_thread();
