@@ -22,6 +22,8 @@ elseif(NOT ZOLKA_SANITIZE STREQUAL "")
   message(FATAL_ERROR "ZOLKA_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 if(ZOLKA_SANITIZE_FLAGS)
-  add_compile_options(${ZOLKA_SANITIZE_FLAGS})
+  # -O1 with line tables only: reports name file and line, and an
+  # instrumented build compiles in a third of the time of -O2 -g.
+  add_compile_options(${ZOLKA_SANITIZE_FLAGS} -O1 -g1)
   add_link_options(${ZOLKA_SANITIZE_FLAGS})
 endif()

@@ -33,7 +33,8 @@ run_suite() {
   ctest --test-dir "$dir" -j"$JOBS" --output-on-failure --timeout 300
 }
 
-run_suite build
+# Release: the tests need no debugger information, and it halves the build.
+run_suite build -DCMAKE_BUILD_TYPE=Release
 if [ "${ZOLKA_QUICK:-0}" != 1 ]; then
   run_suite build-asan -DZOLKA_SANITIZE=address -DZOLKA_BUILD_BENCH=OFF
   echo "== build build-tsan (the tests that use threads)"
@@ -50,6 +51,6 @@ if [ "${ZOLKA_QUICK:-0}" != 1 ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DZOLKA_BUILD_FUZZ=ON -DZOLKA_BUILD_TESTS=ON \
     -DZOLKA_BUILD_BENCH=OFF >/dev/null
   cmake --build build-fuzz -j"$JOBS" --target fuzz-targets
-  ctest --test-dir build-fuzz -R '^fuzz\.' --output-on-failure
+  ctest --test-dir build-fuzz -j"$JOBS" -R '^fuzz\.' --output-on-failure
 fi
 echo "== all tests passed"
