@@ -146,11 +146,51 @@ bool parse_whole_number(const std::string& option, const std::string& text, std:
   return parse_number(option, text, lo, hi, out, error);
 }
 
+bool parse_seconds(const std::string& option, const std::string& text, std::int64_t lo_ms,
+                   std::int64_t hi_ms, std::int64_t* ms, std::string* error) {
+  auto seconds = [](std::int64_t v) {
+    std::string s = std::to_string(v / 1000);
+    if (v % 1000 != 0) {
+      std::string frac = std::to_string(1000 + v % 1000).substr(1);
+      while (frac.back() == '0') frac.pop_back();
+      s += "." + frac;
+    }
+    return s;
+  };
+  const std::string problem = option + " needs a number of seconds from " + seconds(lo_ms) +
+                              " to " + seconds(hi_ms) + ", not '" + text + "'";
+  const std::size_t dot = text.find('.');
+  const std::string whole = text.substr(0, dot);
+  const std::string frac = dot == std::string::npos ? "" : text.substr(dot + 1);
+  auto digits = [](const std::string& d) {
+    return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || whole.size() > 9 || !digits(whole) || frac.size() > 3 || !digits(frac) ||
+      (dot != std::string::npos && frac.empty())) {
+    *error = problem;
+    return false;
+  }
+  std::int64_t v = std::stoll(whole) * 1000;
+  if (!frac.empty()) v += std::stoll((frac + "00").substr(0, 3));
+  if (v < lo_ms || v > hi_ms) {
+    *error = problem;
+    return false;
+  }
+  *ms = v;
+  return true;
+}
+
 bool parse_args(int argc, char** argv, int first, const OptionSpec& spec, Args* out,
                 std::string* error) {
+  bool options_ended = false;
   for (int i = first; i < argc; ++i) {
     std::string a = argv[i];
-    if (a.rfind("--", 0) != 0 || a == "--") {
+    if (a == "--" && !options_ended) {
+      // Everything after "--" is a word, even when it starts with "--".
+      options_ended = true;
+      continue;
+    }
+    if (options_ended || a.rfind("--", 0) != 0) {
       out->words.push_back(a);
       continue;
     }

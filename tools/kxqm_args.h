@@ -35,6 +35,11 @@ bool parse_args(int argc, char** argv, int first, const OptionSpec& spec, Args* 
 bool parse_whole_number(const std::string& option, const std::string& text, std::int64_t lo,
                         std::int64_t hi, std::int32_t* out, std::string* error);
 
+// A duration in seconds with at most three decimals ("2", "0.25") within
+// [lo_ms, hi_ms] milliseconds, into *ms; false with a message otherwise.
+bool parse_seconds(const std::string& option, const std::string& text, std::int64_t lo_ms,
+                   std::int64_t hi_ms, std::int64_t* ms, std::string* error);
+
 // The options of define and alter.
 const std::vector<std::string>& queue_option_names();
 // Turns the queue options present in args into attribute changes.

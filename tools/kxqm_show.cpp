@@ -2,43 +2,16 @@
 #include "kxqm_show.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <ctime>
 #include <utility>
 
 #include "kxic.h"
+#include "kxqm_json.h"
+#include "kxqm_table.h"
 
 namespace kxqm::tool {
 
 namespace {
-
-std::string json_string(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
 
 const char* yes_no(std::int32_t v) { return v ? "yes" : "no"; }
 
@@ -137,24 +110,29 @@ void key_values(std::ostream& out, const std::vector<Row>& rows) {
   for (const auto& r : rows) out << r.key << std::string(width - r.key.size() + 2, ' ') << r.value << "\n";
 }
 
-// Prints rows of cells as columns, numbers right-aligned.
-void table(std::ostream& out, const std::vector<std::string>& header,
-           const std::vector<std::vector<Row>>& lines) {
-  std::vector<std::size_t> width(header.size());
-  for (std::size_t c = 0; c < header.size(); ++c) width[c] = header[c].size();
-  for (const auto& l : lines)
-    for (std::size_t c = 0; c < header.size(); ++c) width[c] = std::max(width[c], l[c].value.size());
-  for (std::size_t c = 0; c < header.size(); ++c)
-    out << header[c] << (c + 1 < header.size() ? std::string(width[c] - header[c].size() + 2, ' ') : "");
-  out << "\n";
-  for (const auto& l : lines) {
-    for (std::size_t c = 0; c < header.size(); ++c) {
-      std::string pad(width[c] - l[c].value.size(), ' ');
-      out << (l[c].number ? pad + l[c].value : l[c].value + (c + 1 < header.size() ? pad : ""));
-      if (c + 1 < header.size()) out << "  ";
-    }
-    out << "\n";
+// The rows' values under the keys picked, as a table with the headers given.
+void picked_table(std::ostream& out, const std::vector<std::string>& header,
+                  const std::vector<std::string>& keys, const std::vector<std::vector<Row>>& all) {
+  std::vector<Column> columns;
+  std::vector<std::vector<std::string>> lines;
+  for (std::size_t c = 0; c < header.size(); ++c) {
+    bool number = false;
+    if (!all.empty())
+      for (const auto& r : all[0])
+        if (r.key == keys[c]) number = r.number;
+    columns.push_back({header[c], number});
   }
+  for (const auto& rows : all) {
+    std::vector<std::string> cells;
+    for (const auto& k : keys) {
+      std::string value;
+      for (const auto& r : rows)
+        if (r.key == k) value = r.value;
+      cells.push_back(value);
+    }
+    lines.push_back(std::move(cells));
+  }
+  print_table(out, columns, lines);
 }
 
 }  // namespace
@@ -221,16 +199,9 @@ void show_qmgr(std::ostream& out, const QmgrDefinition& qmgr, bool is_default,
   const std::vector<std::string> keys = {"name", "type", "depth", "max_depth", "max_msg_length",
                                          "default_priority", "default_persistent", "sequence", "get",
                                          "put", "open_input", "open_output", "uncommitted"};
-  std::vector<std::vector<Row>> lines;
-  for (const auto& q : queues) {
-    std::vector<Row> all = queue_rows(q);
-    std::vector<Row> picked;
-    for (const auto& k : keys)
-      for (const auto& r : all)
-        if (r.key == k) picked.push_back(r);
-    lines.push_back(std::move(picked));
-  }
-  table(out, header, lines);
+  std::vector<std::vector<Row>> all;
+  for (const auto& q : queues) all.push_back(queue_rows(q));
+  picked_table(out, header, keys, all);
   if (!processes.empty()) {
     out << "\n";
     show_process_list(out, processes, false);
@@ -261,12 +232,9 @@ void show_process_list(std::ostream& out, const std::vector<ProcessDefinition>& 
     out << "no process definitions; define one with 'kxqm define-process'\n";
     return;
   }
-  std::vector<std::vector<Row>> lines;
-  for (const auto& p : processes) {
-    auto rows = process_rows(p);
-    lines.push_back({rows[0], rows[1], rows[2]});
-  }
-  table(out, {"PROCESS", "APPLTYPE", "APPLID"}, lines);
+  std::vector<std::vector<Row>> all;
+  for (const auto& p : processes) all.push_back(process_rows(p));
+  picked_table(out, {"PROCESS", "APPLTYPE", "APPLID"}, {"name", "appl_type", "appl_id"}, all);
 }
 
 void show_queue(std::ostream& out, const QueueDefinition& queue, bool json) {
@@ -276,6 +244,38 @@ void show_queue(std::ostream& out, const QueueDefinition& queue, bool json) {
     return;
   }
   key_values(out, queue_rows(queue));
+}
+
+void show_connections(std::ostream& out, const std::vector<ConnectionInfo>& connections,
+                      bool json) {
+  std::vector<std::vector<Row>> all;
+  for (const auto& c : connections) {
+    const std::time_t started = static_cast<std::time_t>(c.started_ms / 1000);
+    std::tm tm{};
+    localtime_r(&started, &tm);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
+    all.push_back({{"id", std::to_string(c.id), true},
+                   {"pid", std::to_string(c.process.pid), true},
+                   {"host", c.process.host, false},
+                   {"application", c.appl_name, false},
+                   {"started", when, false}});
+  }
+  if (json) {
+    out << "[";
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      out << (i ? "," : "") << "\n  ";
+      json_object(out, all[i], "  ");
+    }
+    out << (all.empty() ? "]\n" : "\n]\n");
+    return;
+  }
+  if (all.empty()) {
+    out << "no connections\n";
+    return;
+  }
+  picked_table(out, {"ID", "PID", "HOST", "APPLICATION", "STARTED"},
+               {"id", "pid", "host", "application", "started"}, all);
 }
 
 }  // namespace kxqm::tool

@@ -21,5 +21,8 @@ void show_process(std::ostream& out, const ProcessDefinition& process, bool json
 void show_process_list(std::ostream& out, const std::vector<ProcessDefinition>& processes,
                        bool json);
 void show_queue(std::ostream& out, const QueueDefinition& queue, bool json);
+// The connections registered on a queue manager: who is using it.
+void show_connections(std::ostream& out, const std::vector<ConnectionInfo>& connections,
+                      bool json);
 
 }  // namespace kxqm::tool

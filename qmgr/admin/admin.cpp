@@ -118,14 +118,16 @@ Result QmgrAdmin::remove_queue(const std::string& name, bool purge) {
   }
 }
 
-Result QmgrAdmin::clear_queue(const std::string& name, int* removed) {
+Result QmgrAdmin::clear_queue(const std::string& name, int* removed,
+                              const ClearProgress& progress) {
   QueueDefinition q;
   Result r = find_queue(name, &q);
   if (!r.ok) return r;
-  StoreStatus s = session_->clear_queue(q.id, removed);
+  StoreStatus s = session_->clear_queue(q.id, removed, progress);
   if (s == StoreStatus::kInUse)
     return Result::failure("queue " + quoted(name) +
-                           " is open for input or output or has uncommitted messages; close it first");
+                           " is open for input or output or has uncommitted messages; close it"
+                           " first (see 'kxqm show " + qmgr_.name + " " + name + "')");
   if (s == StoreStatus::kNotFound) return unknown_queue(qmgr_.name, name);
   if (s != StoreStatus::kOk) return Result::failure(status_text(s));
   return Result::success();

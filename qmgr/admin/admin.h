@@ -63,7 +63,9 @@ class QmgrAdmin {
   Result alter_queue(const std::string& name, const std::vector<QueueIntChange>& ints,
                      const std::vector<QueueTextChange>& texts);
   Result remove_queue(const std::string& name, bool purge);
-  Result clear_queue(const std::string& name, int* removed);
+  // Removes every message of a queue; progress (if set) hears after each
+  // batch how far it has come (see StoreSession::clear_queue).
+  Result clear_queue(const std::string& name, int* removed, const ClearProgress& progress = {});
   Result find_queue(const std::string& name, QueueDefinition* out);
   Result list_queues(std::vector<QueueDefinition>* out);
   Result list_connections(std::vector<ConnectionInfo>* out);

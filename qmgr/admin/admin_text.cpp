@@ -30,7 +30,7 @@ Result unknown_qmgr(const std::string& name) {
 Result unknown_queue(const std::string& qmgr, const std::string& name) {
   return Result::failure("queue " + quoted(name) + " does not exist on queue manager " +
                          quoted(qmgr) + "; define it with 'kxqm define " + qmgr + " " + name +
-                         "'");
+                         "' or list the queues with 'kxqm show " + qmgr + "'");
 }
 
 }  // namespace kxqm::admin

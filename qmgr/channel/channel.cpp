@@ -24,6 +24,13 @@ struct Taken {
 
 std::string reason_text(KXLONG reason) { return "reason " + std::to_string(reason); }
 
+std::string connect_failure(const std::string& qmgr, KXLONG reason) {
+  if (reason == KXRC_Q_MGR_NAME_ERROR)
+    return "cannot connect: queue manager '" + qmgr +
+           "' does not exist; create it with 'kxqm create " + qmgr + "'";
+  return "cannot connect to queue manager '" + qmgr + "' (" + reason_text(reason) + ")";
+}
+
 // Failures that say nothing about the message but about the moment: the
 // channel stops rather than dead-letter a message because of them.
 bool passing_trouble(KXLONG reason) {
@@ -61,6 +68,7 @@ class ChannelRun {
   std::unique_ptr<Connection> source_;
   std::unique_ptr<Connection> dest_;
   KXHOBJ xmit_ = 0;
+  std::int64_t xmit_id_ = 0;
   std::map<std::pair<std::string, std::string>, KXHOBJ> destinations_;
   ChannelReport report_;
   KXLONG stop_error_ = KXRC_NONE;
@@ -69,21 +77,20 @@ class ChannelRun {
 
 bool ChannelRun::start() {
   Outcome o = Connection::connect(options_.source_qmgr, &source_);
-  if (o.failed())
-    return fail("cannot connect to queue manager '" + options_.source_qmgr + "' (" +
-                reason_text(o.reason) + ")");
+  if (o.failed()) return fail(connect_failure(options_.source_qmgr, o.reason));
   o = Connection::connect(options_.dest_qmgr, &dest_);
-  if (o.failed())
-    return fail("cannot connect to queue manager '" + options_.dest_qmgr + "' (" +
-                reason_text(o.reason) + ")");
+  if (o.failed()) return fail(connect_failure(options_.dest_qmgr, o.reason));
   QueueDefinition xmit;
   if (source_->session().find_queue(options_.xmit_queue, &xmit) != StoreStatus::kOk)
     return fail("queue '" + options_.xmit_queue + "' does not exist on '" + options_.source_qmgr +
-                "'; define it with --usage transmission");
+                "'; define it with 'kxqm define " + options_.source_qmgr + " " +
+                options_.xmit_queue + " --usage transmission'");
   if (xmit.get(QueueInt::kQueueType) != KXQT_LOCAL ||
       xmit.get(QueueInt::kUsage) != KXUS_TRANSMISSION)
     return fail("queue '" + options_.xmit_queue +
-                "' is not a transmission queue; alter it with --usage transmission");
+                "' is not a transmission queue; alter it with 'kxqm alter " +
+                options_.source_qmgr + " " + options_.xmit_queue + " --usage transmission'");
+  xmit_id_ = xmit.id;
   o = source_->claim_channel(options_.name);
   if (o.failed())
     return fail("channel '" + options_.name + "' is being run by another process; wait for it to end");
@@ -210,6 +217,11 @@ bool ChannelRun::move_batch(bool* empty) {
                     "); the next run finishes the batch",
                 o.reason);
   ++report_.batches;
+  if (options_.progress) {
+    QueueDefinition xmit;
+    const bool known = source_->session().read_queue(xmit_id_, &xmit) == StoreStatus::kOk;
+    options_.progress(report_, known ? xmit.current_depth : -1);
+  }
   return true;
 }
 

@@ -15,9 +15,20 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace kxqm::channel {
+
+struct ChannelReport {
+  bool ok = true;
+  std::string error;   // one line, when not ok
+  int moved = 0;       // messages delivered to their destination queues
+  int dead_lettered = 0;
+  int in_doubt_removed = 0;  // delivered before a crash, removed from the queue now
+  int batches = 0;
+};
 
 struct ChannelOptions {
   std::string name;            // the channel's name, at most 20 characters
@@ -27,15 +38,9 @@ struct ChannelOptions {
   int batch_size = 50;         // messages per pair of units of work
   // How long to wait for more messages once the transmission queue is empty.
   std::chrono::milliseconds wait{0};
-};
-
-struct ChannelReport {
-  bool ok = true;
-  std::string error;   // one line, when not ok
-  int moved = 0;       // messages delivered to their destination queues
-  int dead_lettered = 0;
-  int in_doubt_removed = 0;  // delivered before a crash, removed from the queue now
-  int batches = 0;
+  // When set, told after each batch that arrived: the report so far and
+  // how many messages the transmission queue still holds (-1 if unknown).
+  std::function<void(const ChannelReport& so_far, std::int64_t left)> progress;
 };
 
 // Longest channel name.

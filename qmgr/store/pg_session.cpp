@@ -326,7 +326,8 @@ StoreStatus PgSession::delete_queue(std::int64_t queue_id, bool purge, std::int6
   });
 }
 
-StoreStatus PgSession::clear_queue(std::int64_t queue_id, int* removed) {
+StoreStatus PgSession::clear_queue(std::int64_t queue_id, int* removed,
+                                   const ClearProgress& progress) {
   *removed = 0;
   return guarded([&] {
     Transaction tx(*server_);
@@ -338,12 +339,25 @@ StoreStatus PgSession::clear_queue(std::int64_t queue_id, int* removed) {
         " (SELECT count(*) FROM messages WHERE queue_id = $1 AND state <> 0)",
         id);
     if (busy.integer(0, 0) > 0 || busy.integer(0, 1) > 0) return StoreStatus::kInUse;
+    const std::int64_t total =
+        server_->run("SELECT count(*) FROM messages WHERE queue_id = $1 AND state = 0", id)
+            .integer(0, 0);
     // Messages first, the queue's row last: the order in which gets lock.
-    Rows gone = server_->run("DELETE FROM messages WHERE queue_id = $1 AND state = 0", id);
-    *removed = static_cast<int>(gone.changed());
+    std::int64_t gone = 0;
+    for (;;) {
+      Rows batch = server_->run(
+          "DELETE FROM messages WHERE seq IN (SELECT seq FROM messages"
+          " WHERE queue_id = $1 AND state = 0 ORDER BY seq LIMIT $2)",
+          Params().integer(queue_id).integer(kClearBatch));
+      gone += batch.changed();
+      if (batch.changed() == 0) break;
+      if (progress) progress(gone, total);
+      if (batch.changed() < kClearBatch) break;
+    }
     server_->run("UPDATE queues SET depth = depth - $2 WHERE id = $1",
-                 Params().integer(queue_id).integer(gone.changed()));
+                 Params().integer(queue_id).integer(gone));
     tx.commit();
+    *removed = static_cast<int>(gone);
     return StoreStatus::kOk;
   });
 }

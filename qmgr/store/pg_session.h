@@ -52,7 +52,8 @@ class PgSession : public StoreSession {
   StoreStatus change_queue(std::int64_t queue_id, std::span<const QueueIntChange> ints,
                            std::span<const QueueTextChange> texts) override;
   StoreStatus delete_queue(std::int64_t queue_id, bool purge, std::int64_t except_owner) override;
-  StoreStatus clear_queue(std::int64_t queue_id, int* removed) override;
+  StoreStatus clear_queue(std::int64_t queue_id, int* removed,
+                          const ClearProgress& progress) override;
   StoreStatus switch_off_if_on(std::int64_t queue_id, QueueInt flag,
                                std::span<const QueueInt> turn_on, bool* switched) override;
   StoreStatus reset_statistics(std::int64_t queue_id, std::int64_t now_ms,

@@ -313,7 +313,8 @@ StoreStatus SqliteSession::delete_queue(std::int64_t queue_id, bool purge,
   });
 }
 
-StoreStatus SqliteSession::clear_queue(std::int64_t queue_id, int* removed) {
+StoreStatus SqliteSession::clear_queue(std::int64_t queue_id, int* removed,
+                                       const ClearProgress& progress) {
   *removed = 0;
   return guarded([&] {
     db_->set_full_sync(true);
@@ -329,10 +330,29 @@ StoreStatus SqliteSession::clear_queue(std::int64_t queue_id, int* removed) {
       st->bind(1, queue_id).step();
       if (st->column_int(0) > 0 || st->column_int(1) > 0) return StoreStatus::kInUse;
     }
-    db_->statement("DELETE FROM messages WHERE queue_id = ?1 AND state = 0")->bind(1, queue_id).run();
-    *removed = static_cast<int>(db_->changes());
+    std::int64_t total = 0;
+    {
+      auto st = db_->statement("SELECT count(*) FROM messages WHERE queue_id = ?1 AND state = 0");
+      st->bind(1, queue_id).step();
+      total = st->column_int(0);
+    }
+    std::int64_t gone = 0;
+    for (;;) {
+      db_->statement(
+             "DELETE FROM messages WHERE seq IN (SELECT seq FROM messages"
+             " WHERE queue_id = ?1 AND state = 0 ORDER BY seq LIMIT ?2)")
+          ->bind(1, queue_id)
+          .bind(2, kClearBatch)
+          .run();
+      const std::int64_t batch = db_->changes();
+      gone += batch;
+      if (batch == 0) break;
+      if (progress) progress(gone, total);
+      if (batch < kClearBatch) break;
+    }
     db_->statement("UPDATE queues SET depth = 0 WHERE id = ?1")->bind(1, queue_id).run();
     tx.commit();
+    *removed = static_cast<int>(gone);
     return StoreStatus::kOk;
   });
 }

@@ -157,6 +157,11 @@ constexpr std::int64_t kAnyOwner = -1;
 
 using LivenessCheck = std::function<bool(const ProcessIdentity&)>;
 
+// How far a clear has come: messages removed so far, of total.
+using ClearProgress = std::function<void(std::int64_t removed, std::int64_t total)>;
+// Messages a clear deletes per statement, between two progress reports.
+constexpr std::int64_t kClearBatch = 1000;
+
 class StoreSession {
  public:
   virtual ~StoreSession() = default;
@@ -191,8 +196,12 @@ class StoreSession {
   virtual StoreStatus delete_queue(std::int64_t queue_id, bool purge,
                                    std::int64_t except_owner) = 0;
   // Deletes every available message; kInUse while handles are open on it
-  // or uncommitted messages are on it.
-  virtual StoreStatus clear_queue(std::int64_t queue_id, int* removed) = 0;
+  // or uncommitted messages are on it.  The messages go in batches of
+  // kClearBatch, all in one transaction (a clear that fails removes
+  // nothing); progress, when set, is told after each batch how many are
+  // gone of how many there were.
+  virtual StoreStatus clear_queue(std::int64_t queue_id, int* removed,
+                                  const ClearProgress& progress) = 0;
   // Switches the integer attribute flag of a queue from 1 to 0 and every
   // attribute of turn_on to 1, in one step, if flag is 1; *switched tells
   // whether it was.  Of several callers racing for one flag exactly one

@@ -1,58 +1,16 @@
 // kxqm_test.cpp: the kxqm command, run as a program.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
+#include "kxqm_runner.h"
 #include "qm_fixture.h"
-
-extern char** environ;
 
 namespace kxqm::test {
 namespace {
-
-struct CommandRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Runs the kxqm command in the test's home directory.
-class KxqmRunner {
- protected:
-  virtual const std::string& home() const = 0;
-  CommandRun kxqm(std::vector<std::string> args) {
-    const std::string& home_ = home();
-    std::string out = home_ + "/out.txt";
-    std::string err = home_ + "/err.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::string program = KXQM_BINARY;
-    std::vector<char*> argv{program.data()};
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    CommandRun r;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    r.out = slurp(out);
-    r.err = slurp(err);
-    return r;
-  }
-};
 
 class KxqmTest : public QmTest, public KxqmRunner {
  protected:
@@ -234,7 +192,7 @@ TEST_P(KxqmTest, CreateDefaultListAndDelete) {
 TEST_F(EmbeddedKxqmTest, HelpEverywhere) {
   for (std::string verb : {"create", "attach", "detach", "delete", "default", "define", "alter", "show", "clear", "remove",
                            "alter-qmgr", "define-process", "alter-process", "remove-process",
-                           "show-process", "channel"}) {
+                           "show-process", "channel", "put", "get", "browse", "watch"}) {
     CommandRun r = kxqm({verb, "--help"});
     EXPECT_EQ(r.status, 0) << verb;
     EXPECT_NE(r.out.find("usage: kxqm " + verb), std::string::npos) << verb;
@@ -242,6 +200,58 @@ TEST_F(EmbeddedKxqmTest, HelpEverywhere) {
   CommandRun r = kxqm({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("kxqm define QM QUEUE"), std::string::npos);
+}
+
+// Every command the general help lists has help of its own, and every
+// command that lists something can list it as JSON.
+TEST_F(EmbeddedKxqmTest, EveryListedCommandHasHelpAndListingsTakeJson) {
+  CommandRun all = kxqm({"--help"});
+  ASSERT_EQ(all.status, 0);
+  std::vector<std::string> verbs;
+  std::istringstream lines(all.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  kxqm ", 0) != 0) continue;
+    std::string verb = line.substr(7, line.find(' ', 7) - 7);
+    verbs.push_back(verb);
+    CommandRun help = kxqm({verb, "--help"});
+    EXPECT_EQ(help.status, 0) << verb;
+    EXPECT_EQ(help.out.rfind("usage: " + line.substr(2) + "\n\n", 0), 0u)
+        << verb << ":\n" << help.out;
+  }
+  EXPECT_GE(verbs.size(), 20u) << all.out;
+  // The README shows the same list.
+  std::ifstream readme_file(ZOLKA_README);
+  const std::string readme(std::istreambuf_iterator<char>(readme_file), {});
+  std::istringstream listed(all.out);
+  for (std::string line; std::getline(listed, line);) {
+    if (line.rfind("  kxqm ", 0) != 0) continue;
+    EXPECT_NE(readme.find("\n" + line + "\n"), std::string::npos) << "README lacks: " << line;
+  }
+  for (const std::string listing : {"show", "show-process", "get", "browse", "watch"}) {
+    EXPECT_NE(std::find(verbs.begin(), verbs.end(), listing), verbs.end()) << listing;
+    EXPECT_NE(kxqm({listing, "--help"}).out.find("--json"), std::string::npos) << listing;
+  }
+}
+
+TEST_P(KxqmTest, ShowConnectionsListsWhoIsConnected) {
+  CommandRun none = kxqm({"show", "QM1", "--connections"});
+  ASSERT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(none.out, "no connections\n");
+  EXPECT_EQ(kxqm({"show", "QM1", "--connections", "--json"}).out, "[]\n");
+  connect_ok();
+  CommandRun one = kxqm({"show", "QM1", "--connections"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out.rfind("ID  ", 0), 0u) << one.out;
+  EXPECT_NE(one.out.find(" " + std::to_string(getpid()) + "  "), std::string::npos) << one.out;
+  CommandRun json = kxqm({"show", "QM1", "--connections", "--json"});
+  EXPECT_NE(json.out.find("\"pid\": " + std::to_string(getpid()) + ","), std::string::npos)
+      << json.out;
+  for (const std::vector<std::string>& wrong : {std::vector<std::string>{"show", "--connections"},
+                                                {"show", "QM1", "Q1", "--connections"}}) {
+    CommandRun r = kxqm(wrong);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("kxqm show QM --connections"), std::string::npos) << r.err;
+  }
 }
 
 KXQM_ON_EVERY_STORE(KxqmTest);

@@ -1,0 +1,162 @@
+// kxqm_watch_test.cpp: kxqm watch, run as a program: a timestamped table of
+// queue depths per refresh when its output is not a terminal, JSON lines
+// with --json, the screen redrawn in place on a terminal, and a clean end
+// after --count refreshes or on a signal.
+#include <signal.h>
+
+#include <chrono>
+#include <cstring>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "json_reader.h"
+#include "kxqm_runner.h"
+#include "qm_fixture.h"
+
+namespace kxqm::test {
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The first line that starts with word followed by a blank.
+std::string row_of(const std::vector<std::string>& lines, const std::string& word) {
+  for (const auto& l : lines)
+    if (l.rfind(word + " ", 0) == 0) return l;
+  return "";
+}
+
+class KxqmWatchTest : public QmTest, public KxqmRunner {
+ protected:
+  const std::string& home() const override { return home_; }
+  void SetUp() override {
+    QmTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    define("WQ", {{QueueInt::kMaxDepth, 10}});
+    KXHCONN h = connect_ok();
+    KXHOBJ q = open_ok(h, "WQ", KXOO_OUTPUT);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(put(h, q, "m"), kOk);
+    Codes c{};
+    KXCLOSE(h, &q, KXCO_NONE, &c.cc, &c.reason);
+  }
+};
+
+TEST_P(KxqmWatchTest, PrintsATimestampedTablePerRefreshWhenNotOnATerminal) {
+  CommandRun r = kxqm({"watch", "QM1", "--count", "2", "--interval", "0.2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "no terminal controls in a file";
+  const std::vector<std::string> lines = lines_of(r.out);
+  const std::regex heading(R"(QM1 at \d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
+  int headings = 0;
+  int headers = 0;
+  for (const auto& l : lines) {
+    headings += std::regex_match(l, heading);
+    headers += l.rfind("QUEUE ", 0) == 0;
+  }
+  EXPECT_EQ(headings, 2) << r.out;
+  EXPECT_EQ(headers, 2) << r.out;
+
+  // Local queues only, numbers right-aligned under their headers.
+  const std::string header = row_of(lines, "QUEUE");
+  const std::string wq = row_of(lines, "WQ");
+  std::istringstream cells(wq);
+  std::vector<std::string> words{std::istream_iterator<std::string>(cells), {}};
+  const std::vector<std::string> expected = {"WQ",  "local", "4", "10", "[####......]",
+                                             "40%", "0",     "0", "0"};
+  EXPECT_EQ(words, expected) << wq;
+  EXPECT_EQ(header.find("DEPTH") + 5, wq.find(" 4 ") + 2) << header << "\n" << wq;
+  EXPECT_EQ(header.find("MAXDEPTH") + 8, wq.find(" 10 ") + 3) << header << "\n" << wq;
+  EXPECT_EQ(header.size(), wq.size()) << "UNCOMMITTED ends where its numbers end";
+  EXPECT_NE(row_of(lines, "Q1"), "");
+  EXPECT_EQ(row_of(lines, "KX.DEFAULT.MODEL.QUEUE"), "") << "a model queue holds no messages";
+}
+
+TEST_P(KxqmWatchTest, JsonIsOneObjectPerRefreshWithWhoHoldsTheQueue) {
+  KXHCONN h = connect_ok();
+  KXHOBJ q = open_ok(h, "WQ", KXOO_OUTPUT | KXOO_INPUT_SHARED);
+  ASSERT_EQ(put(h, q, "uncommitted", KXPMO_SYNCPOINT), kOk);
+  CommandRun r = kxqm({"watch", "QM1", "--json", "--count", "3", "--interval", "0.1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  for (const auto& line : lines) {
+    JsonValue v;
+    std::string error;
+    ASSERT_TRUE(read_json(line, &v, &error)) << error << "\n" << line;
+    EXPECT_EQ(v["qmgr"].text, "QM1");
+    EXPECT_TRUE(std::regex_match(v["time"].text, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")));
+    const JsonValue* wq = nullptr;
+    for (const auto& each : v["queues"].items)
+      if (each["name"].text == "WQ") wq = &each;
+    ASSERT_NE(wq, nullptr) << line;
+    EXPECT_EQ((*wq)["type"].text, "local");
+    EXPECT_EQ((*wq)["max_depth"].number, 10);
+    EXPECT_EQ((*wq)["open_input"].number, 1);
+    EXPECT_EQ((*wq)["open_output"].number, 1);
+    EXPECT_EQ((*wq)["uncommitted"].number, 1);
+    EXPECT_EQ((*wq)["depth"].number * 10, (*wq)["percent_full"].number);
+  }
+}
+
+TEST_P(KxqmWatchTest, EndsCleanlyOnInterruptOrTerminate) {
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    Background watching = start_kxqm({"watch", "QM1", "--interval", "0.1"});
+    ASSERT_GT(watching.pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_EQ(kill(watching.pid, signal_number), 0);
+    auto asked = std::chrono::steady_clock::now();
+    CommandRun r = finish(watching);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    EXPECT_EQ(r.status, 0) << strsignal(signal_number) << ": " << r.err;
+    EXPECT_NE(r.out.find("WQ "), std::string::npos) << r.out;
+    // The last table is whole.
+    EXPECT_EQ(r.out.back(), '\n');
+  }
+}
+
+TEST_P(KxqmWatchTest, RedrawsInPlaceOnATerminal) {
+  CommandRun r = kxqm_on_terminal({"watch", "QM1", "--count", "2", "--interval", "0.1"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::size_t clears = 0;
+  for (std::size_t at = r.out.find("\x1b[H\x1b[2J"); at != std::string::npos;
+       at = r.out.find("\x1b[H\x1b[2J", at + 1))
+    ++clears;
+  EXPECT_EQ(clears, 2u);
+  EXPECT_NE(r.out.find("Ctrl-C to stop"), std::string::npos);
+  // The cursor is hidden while drawing and given back at the end.
+  EXPECT_LT(r.out.find("\x1b[?25l"), r.out.find("\x1b[?25h"));
+  EXPECT_NE(r.out.find("WQ "), std::string::npos);
+}
+
+TEST_P(KxqmWatchTest, RefusesWhatItCannotWatch) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"watch", "NOPE", "--count", "1"}, 1, "kxqm create NOPE"},
+      {{"watch", "QM1", "--interval", "0.05"}, 2, "--interval"},
+      {{"watch", "QM1", "--interval", "soon"}, 2, "--interval"},
+      {{"watch", "QM1", "--count", "0"}, 2, "--count"},
+      {{"watch"}, 2, "usage: kxqm watch"},
+  };
+  for (const auto& c : cases) {
+    CommandRun r = kxqm(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args.back() << ": " << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+KXQM_ON_EVERY_STORE(KxqmWatchTest);
+
+}  // namespace
+}  // namespace kxqm::test

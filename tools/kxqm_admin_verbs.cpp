@@ -1,0 +1,315 @@
+// kxqm_admin_verbs.cpp: the administrative commands of kxqm: queue
+// managers (create, attach, detach, delete, default, alter-qmgr, show),
+// queues (define, alter, clear, remove), process definitions and channels.
+// Each checks its command line, does its work through the admin API or the
+// channel runner, and prints one line of result or a table.
+#include <functional>
+#include <iostream>
+#include <sstream>
+
+#include "admin/admin.h"
+#include "channel/channel.h"
+#include "engine/defaults.h"
+#include "engine/names.h"
+#include "kxqm_progress.h"
+#include "kxqm_show.h"
+#include "kxqm_status.h"
+#include "kxqm_verbs.h"
+
+namespace kxqm::tool {
+
+namespace {
+
+std::string option(const Args& a, const std::string& name) {
+  auto it = a.options.find(name);
+  return it == a.options.end() ? "" : it->second;
+}
+
+int with_qmgr(const std::string& name, const std::function<int(admin::QmgrAdmin&)>& body) {
+  std::unique_ptr<admin::QmgrAdmin> qm;
+  admin::Result r = admin::QmgrAdmin::open(name, &qm);
+  if (!r.ok) return fail(r.error);
+  return body(*qm);
+}
+
+}  // namespace
+
+int run_create(const Args& a) {
+  if (a.has("--schema") && !a.has("--url")) return fail("--schema goes with --url", kUsage);
+  if (a.has("--url") && option(a, "--url").empty()) return fail("--url needs a postgresql:// URL", kUsage);
+  admin::Result r = admin::create_qmgr(a.words[0], option(a, "--description"),
+                                       {option(a, "--url"), option(a, "--schema")});
+  if (!r.ok) return fail(r.error);
+  if (a.has("--default")) {
+    r = admin::set_default_qmgr(a.words[0]);
+    if (!r.ok) return fail(r.error);
+  }
+  std::cout << "created queue manager " << a.words[0] << "\n";
+  return 0;
+}
+
+int run_attach(const Args& a) {
+  if (!a.has("--url") || option(a, "--url").empty())
+    return fail("attach needs --url postgresql://...", kUsage);
+  admin::Result r = admin::attach_qmgr(a.words[0], {option(a, "--url"), option(a, "--schema")});
+  if (!r.ok) return fail(r.error);
+  if (a.has("--default")) {
+    r = admin::set_default_qmgr(a.words[0]);
+    if (!r.ok) return fail(r.error);
+  }
+  std::cout << "attached queue manager " << a.words[0] << "\n";
+  return 0;
+}
+
+int run_detach(const Args& a) {
+  admin::Result r = admin::detach_qmgr(a.words[0]);
+  if (!r.ok) return fail(r.error);
+  std::cout << "detached queue manager " << a.words[0] << "\n";
+  return 0;
+}
+
+int run_delete(const Args& a) {
+  admin::Result r = admin::delete_qmgr(a.words[0], a.has("--force"));
+  if (!r.ok) return fail(r.error);
+  std::cout << "deleted queue manager " << a.words[0] << "\n";
+  return 0;
+}
+
+int run_default(const Args& a) {
+  if (a.words.empty()) {
+    std::string d = admin::default_qmgr();
+    if (d.empty()) return fail("no default queue manager is set; set one with 'kxqm default NAME'");
+    std::cout << d << "\n";
+    return 0;
+  }
+  admin::Result r = admin::set_default_qmgr(a.words[0]);
+  if (!r.ok) return fail(r.error);
+  std::cout << "default queue manager is now " << a.words[0] << "\n";
+  return 0;
+}
+
+int run_define(const Args& a) {
+  std::vector<QueueIntChange> ints;
+  std::vector<QueueTextChange> texts;
+  std::string error;
+  if (!queue_changes(a, &ints, &texts, &error)) return fail(error, kUsage);
+  if (!valid_object_name(a.words[1]))
+    return fail("invalid queue name '" + a.words[1] + "'; use 1 to 48 characters from A-Z a-z 0-9 . _ / %", kUsage);
+  return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
+    std::string type = a.has("--model") ? "model" : "local";
+    if (auto it = a.options.find("--type"); it != a.options.end()) type = it->second;
+    QueueDefinition q = default_local_queue(a.words[1]);
+    if (type == "model") {
+      q = default_model_queue(a.words[1]);
+    } else if (type == "alias") {
+      q.set(QueueInt::kQueueType, KXQT_ALIAS);
+    } else if (type == "remote") {
+      q.set(QueueInt::kQueueType, KXQT_REMOTE);
+    } else if (type != "local") {
+      return fail("--type needs 'local', 'model', 'alias' or 'remote', not '" + type + "'", kUsage);
+    }
+    for (const auto& c : ints) q.set(c.attribute, c.value);
+    for (const auto& c : texts) q.set_text(c.attribute, c.value);
+    admin::Result r = qm.define_queue(q);
+    if (!r.ok) return fail(r.error);
+    std::cout << "defined queue " << a.words[1] << " on " << a.words[0] << "\n";
+    return 0;
+  });
+}
+
+int run_alter(const Args& a) {
+  std::vector<QueueIntChange> ints;
+  std::vector<QueueTextChange> texts;
+  std::string error;
+  if (!queue_changes(a, &ints, &texts, &error)) return fail(error, kUsage);
+  if (ints.empty() && texts.empty()) return fail("nothing to change; see 'kxqm alter --help'", kUsage);
+  return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
+    admin::Result r = qm.alter_queue(a.words[1], ints, texts);
+    if (!r.ok) return fail(r.error);
+    std::cout << "altered queue " << a.words[1] << " on " << a.words[0] << "\n";
+    return 0;
+  });
+}
+
+int run_alter_qmgr(const Args& a) {
+  return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
+    QmgrDefinition changed = qm.qmgr();
+    bool any = false;
+    std::string error;
+    if (!qmgr_changes(a, &changed, &any, &error)) return fail(error, kUsage);
+    if (!any) return fail("nothing to change; see 'kxqm alter-qmgr --help'", kUsage);
+    admin::Result r = qm.alter_qmgr(changed);
+    if (!r.ok) return fail(r.error);
+    std::cout << "altered queue manager " << a.words[0] << "\n";
+    return 0;
+  });
+}
+
+int run_define_process(const Args& a) {
+  ProcessDefinition p = default_process(a.words[1]);
+  bool any = false;
+  std::string error;
+  if (!process_changes(a, &p, &any, &error)) return fail(error, kUsage);
+  return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
+    admin::Result r = qm.define_process(p);
+    if (!r.ok) return fail(r.error);
+    std::cout << "defined process " << a.words[1] << " on " << a.words[0] << "\n";
+    return 0;
+  });
+}
+
+int run_alter_process(const Args& a) {
+  return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
+    ProcessDefinition p;
+    admin::Result r = qm.find_process(a.words[1], &p);
+    if (!r.ok) return fail(r.error);
+    bool any = false;
+    std::string error;
+    if (!process_changes(a, &p, &any, &error)) return fail(error, kUsage);
+    if (!any) return fail("nothing to change; see 'kxqm alter-process --help'", kUsage);
+    r = qm.alter_process(p);
+    if (!r.ok) return fail(r.error);
+    std::cout << "altered process " << a.words[1] << " on " << a.words[0] << "\n";
+    return 0;
+  });
+}
+
+int run_remove_process(const Args& a) {
+  return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
+    admin::Result r = qm.remove_process(a.words[1]);
+    if (!r.ok) return fail(r.error);
+    std::cout << "removed process " << a.words[1] << " from " << a.words[0] << "\n";
+    return 0;
+  });
+}
+
+int run_show_process(const Args& a) {
+  return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
+    std::ostringstream out;
+    if (a.words.size() == 2) {
+      ProcessDefinition p;
+      admin::Result r = qm.find_process(a.words[1], &p);
+      if (!r.ok) return fail(r.error);
+      show_process(out, p, a.has("--json"));
+    } else {
+      std::vector<ProcessDefinition> all;
+      admin::Result r = qm.list_processes(&all);
+      if (!r.ok) return fail(r.error);
+      show_process_list(out, all, a.has("--json"));
+    }
+    std::cout << out.str();
+    return 0;
+  });
+}
+
+int run_channel(const Args& a) {
+  channel::ChannelOptions o;
+  o.source_qmgr = a.words[0];
+  o.xmit_queue = a.words[1];
+  o.dest_qmgr = a.words[2];
+  o.name = o.xmit_queue.substr(0, channel::kChannelNameLength);
+  if (auto it = a.options.find("--name"); it != a.options.end()) {
+    if (!valid_object_name(it->second) || it->second.size() > channel::kChannelNameLength)
+      return fail("--name needs 1 to 20 characters from A-Z a-z 0-9 . _ / %", kUsage);
+    o.name = it->second;
+  }
+  std::int32_t n = 0;
+  std::string error;
+  if (auto it = a.options.find("--batch"); it != a.options.end()) {
+    if (!parse_whole_number("--batch", it->second, 1, 10000, &n, &error)) return fail(error, kUsage);
+    o.batch_size = n;
+  }
+  if (auto it = a.options.find("--wait"); it != a.options.end()) {
+    if (!parse_whole_number("--wait", it->second, 0, 86400, &n, &error)) return fail(error, kUsage);
+    o.wait = std::chrono::seconds(n);
+  }
+  for (const auto& q : {o.source_qmgr, o.dest_qmgr, o.xmit_queue})
+    if (!valid_object_name(q)) return fail("invalid name '" + q + "'; use 1 to 48 characters from A-Z a-z 0-9 . _ / %", kUsage);
+  if (o.source_qmgr == o.dest_qmgr) return fail("a channel joins two different queue managers", kUsage);
+  ProgressLine progress = ProgressLine::on_stderr();
+  o.progress = [&](const channel::ChannelReport& so_far, std::int64_t left) {
+    std::string text =
+        "channel " + o.name + ": moved " + std::to_string(so_far.moved) + " message(s)";
+    if (left >= 0) text += ", " + std::to_string(left) + " left";
+    progress.show(text);
+  };
+  channel::ChannelReport r = channel::run_channel(o);
+  progress.clear();
+  if (!r.ok) return fail("channel " + o.name + " stopped: " + r.error);
+  std::cout << "channel " << o.name << ": moved " << r.moved << " message(s)";
+  if (r.dead_lettered > 0) std::cout << ", " << r.dead_lettered << " to the dead-letter queue";
+  if (r.in_doubt_removed > 0)
+    std::cout << ", removed " << r.in_doubt_removed << " already delivered before an interruption";
+  std::cout << "\n";
+  return 0;
+}
+
+int run_clear(const Args& a) {
+  return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
+    int removed = 0;
+    ProgressLine progress = ProgressLine::on_stderr();
+    auto show_progress = [&](std::int64_t gone, std::int64_t total) {
+      progress.show(count_progress("cleared", gone, total));
+    };
+    admin::Result r = qm.clear_queue(a.words[1], &removed, show_progress);
+    progress.clear();
+    if (!r.ok) return fail(r.error);
+    std::cout << "cleared " << removed << " message(s) from " << a.words[1] << "\n";
+    return 0;
+  });
+}
+
+int run_remove(const Args& a) {
+  return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
+    admin::Result r = qm.remove_queue(a.words[1], a.has("--purge"));
+    if (!r.ok) return fail(r.error);
+    std::cout << "removed queue " << a.words[1] << " from " << a.words[0] << "\n";
+    return 0;
+  });
+}
+
+int run_show(const Args& a) {
+  const bool json = a.has("--json");
+  if (a.has("--connections") && a.words.size() != 1)
+    return fail("--connections goes with a queue manager alone: kxqm show QM --connections",
+                kUsage);
+  if (a.words.empty()) {
+    show_qmgr_list(std::cout, admin::list_qmgrs(), admin::default_qmgr(), json);
+    return 0;
+  }
+  return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
+    // Build the whole output first: an error must not leave half a table.
+    std::ostringstream out;
+    if (a.has("--connections")) {
+      std::vector<ConnectionInfo> connections;
+      admin::Result r = qm.list_connections(&connections);
+      if (!r.ok) return fail(r.error);
+      show_connections(out, connections, json);
+    } else if (a.words.size() == 2) {
+      QueueDefinition q;
+      std::vector<QueueDefinition> all;
+      admin::Result r = qm.find_queue(a.words[1], &q);
+      if (r.ok) r = qm.list_queues(&all);
+      if (!r.ok) return fail(r.error);
+      for (const auto& each : all)
+        if (each.id == q.id) q = each;
+      show_queue(out, q, json);
+    } else {
+      std::vector<QueueDefinition> queues;
+      std::vector<ConnectionInfo> connections;
+      admin::Result r = qm.list_queues(&queues);
+      if (r.ok) r = qm.list_connections(&connections);
+      if (!r.ok) return fail(r.error);
+      std::vector<ProcessDefinition> processes;
+      r = qm.list_processes(&processes);
+      if (!r.ok) return fail(r.error);
+      show_qmgr(out, qm.qmgr(), admin::default_qmgr() == a.words[0],
+                admin::describe_store(a.words[0]), queues, processes,
+                connections.size(), json);
+    }
+    std::cout << out.str();
+    return 0;
+  });
+}
+
+}  // namespace kxqm::tool

@@ -1,0 +1,99 @@
+// kxqm_message_text.cpp: a message as a line of text or hex, or as JSON.
+#include "kxqm_message_text.h"
+
+#include "engine/names.h"
+#include "kxqm_json.h"
+
+namespace kxqm::tool {
+
+namespace {
+
+// The code point of the UTF-8 sequence at data[*i], advancing *i past it;
+// -1 for a malformed, overlong or surrogate sequence.
+long next_code_point(std::span<const std::uint8_t> data, std::size_t* i) {
+  const std::uint8_t lead = data[*i];
+  int extra = 0;
+  long cp = 0;
+  long least = 0;
+  if (lead < 0x80) {
+    ++*i;
+    return lead;
+  } else if ((lead & 0xe0) == 0xc0) {
+    extra = 1, cp = lead & 0x1f, least = 0x80;
+  } else if ((lead & 0xf0) == 0xe0) {
+    extra = 2, cp = lead & 0x0f, least = 0x800;
+  } else if ((lead & 0xf8) == 0xf0) {
+    extra = 3, cp = lead & 0x07, least = 0x10000;
+  } else {
+    return -1;
+  }
+  if (data.size() - *i <= static_cast<std::size_t>(extra)) return -1;
+  for (int k = 1; k <= extra; ++k) {
+    const std::uint8_t b = data[*i + k];
+    if ((b & 0xc0) != 0x80) return -1;
+    cp = (cp << 6) | (b & 0x3f);
+  }
+  if (cp < least || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return -1;
+  *i += extra + 1;
+  return cp;
+}
+
+// A character field of a descriptor: blanks trimmed, anything outside
+// printable ASCII shown as '?', so that the JSON stays well-formed.
+std::string field_text(const char* field, std::size_t width) {
+  std::string s = name_from_field(field, width);
+  for (char& c : s)
+    if (c < 0x20 || c > 0x7e) c = '?';
+  return s;
+}
+
+}  // namespace
+
+bool is_text(std::span<const std::uint8_t> data) {
+  std::size_t i = 0;
+  while (i < data.size()) {
+    long cp = next_code_point(data, &i);
+    if (cp < 0) return false;
+    if ((cp < 0x20 && cp != '\t') || (cp >= 0x7f && cp <= 0x9f)) return false;
+  }
+  return true;
+}
+
+std::string message_line(std::span<const std::uint8_t> data, bool force_hex) {
+  if (force_hex) return to_hex(data);
+  if (is_text(data)) return std::string(data.begin(), data.end());
+  return "hex:" + to_hex(data);
+}
+
+std::string message_json(const KXMD& md, std::span<const std::uint8_t> data, bool force_hex) {
+  const bool hex = force_hex || !is_text(data);
+  std::string out = "{";
+  auto text = [&](const char* key, const std::string& value) {
+    out += (out.size() > 1 ? ", " : "") + json_string(key) + ": " + json_string(value);
+  };
+  auto number = [&](const char* key, long long value) {
+    out += (out.size() > 1 ? ", " : "") + json_string(key) + ": " + std::to_string(value);
+  };
+  auto flag = [&](const char* key, bool value) {
+    out += (out.size() > 1 ? ", " : "") + json_string(key) + ": " + (value ? "true" : "false");
+  };
+  text("msg_id", to_hex(std::span<const std::uint8_t>(md.MsgId, sizeof md.MsgId)));
+  text("correl_id", to_hex(std::span<const std::uint8_t>(md.CorrelId, sizeof md.CorrelId)));
+  text("format", field_text(md.Format, sizeof md.Format));
+  number("msg_type", md.MsgType);
+  number("priority", md.Priority);
+  flag("persistent", md.Persistence == KXPER_PERSISTENT);
+  number("backout_count", md.BackoutCount);
+  text("reply_to_queue", field_text(md.ReplyToQ, sizeof md.ReplyToQ));
+  text("reply_to_qmgr", field_text(md.ReplyToQMgr, sizeof md.ReplyToQMgr));
+  text("user_id", field_text(md.UserIdentifier, sizeof md.UserIdentifier));
+  text("put_application", field_text(md.PutApplName, sizeof md.PutApplName));
+  text("put_date", field_text(md.PutDate, sizeof md.PutDate));
+  text("put_time", field_text(md.PutTime, sizeof md.PutTime));
+  number("length", static_cast<long long>(data.size()));
+  flag("data_hex", hex);
+  text("data", hex ? to_hex(data) : std::string(data.begin(), data.end()));
+  return out + "}";
+}
+
+}  // namespace kxqm::tool

@@ -1,0 +1,20 @@
+// kxqm_status.h: how kxqm ends: exit status 0 on success, 1 when the
+// operation failed and 2 when the command line was wrong, with one line
+// "kxqm: ..." on standard error for either failure.
+#pragma once
+
+#include <iostream>
+#include <string>
+
+namespace kxqm::tool {
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+// Prints message as kxqm's one error line and returns status.
+inline int fail(const std::string& message, int status = kFailed) {
+  std::cerr << "kxqm: " << message << "\n";
+  return status;
+}
+
+}  // namespace kxqm::tool
