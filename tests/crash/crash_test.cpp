@@ -112,7 +112,8 @@ std::multiset<std::string> expected_contents(const std::map<long, Unit>& units) 
 
 TEST(Crash, KilledWorkerLosesOnlyItsUncommittedWork) {
   ScratchQueueManager qm("CRASH.QM");
-  qm.define("CRASH.Q");
+  // Every unit leaves one message more: room for long runs (ZOLKA_CRASH_ROUNDS).
+  qm.define("CRASH.Q", {"--max-depth", "999999999"});
   const std::string journal = qm.home() + "/journal";
   std::mt19937 random(20261215);
   const int rounds = std::getenv("ZOLKA_CRASH_ROUNDS") ? std::atoi(std::getenv("ZOLKA_CRASH_ROUNDS"))
