@@ -42,14 +42,15 @@ if [ "${ZOLKA_QUICK:-0}" != 1 ]; then
   cmake --build build-tsan -j"$JOBS" --target object_tests message_tests hardening_tests \
     qmgr_tests qmgr_worker kxqm ZOLKA KXIC32
   echo "== test build-tsan"
-  # The queue manager's tests on PostgreSQL run in the two stages above.
+  # The queue manager's tests on PostgreSQL run in the two stages above, and
+  # kxqm's own tests drive single-threaded commands.
   ctest --test-dir build-tsan -j"$JOBS" --output-on-failure --timeout 600 -L qmgr \
-    -E 'postgresql|^Pg'
+    -E 'postgresql|^Pg|Kxqm'
   ctest --test-dir build-tsan -j"$JOBS" --output-on-failure --timeout 600 \
     -R '^(Connect|OpenClose|Threads|PutGet|InquireSet|BadInput|Load)\.'
   echo "== fuzz targets (bounded run)"
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DZOLKA_BUILD_FUZZ=ON -DZOLKA_BUILD_TESTS=ON \
-    -DZOLKA_BUILD_BENCH=OFF >/dev/null
+    -DZOLKA_BUILD_BENCH=OFF -DZOLKA_FUZZ_SECONDS=10 >/dev/null
   cmake --build build-fuzz -j"$JOBS" --target fuzz-targets
   ctest --test-dir build-fuzz -j"$JOBS" -R '^fuzz\.' --output-on-failure
 fi
