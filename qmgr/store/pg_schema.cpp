@@ -1,23 +1,11 @@
 // pg_schema.cpp: creates, checks and drops the schema of a PostgreSQL store.
 #include "store/pg_schema.h"
 
-#include "store/attribute_columns.h"
+#include "store/attribute_sql.h"
 
 namespace kxqm::pg {
 
 namespace {
-
-template <std::size_t N>
-std::string columns(const std::array<const char*, N>& names, const char* type) {
-  std::string out;
-  for (const char* n : names) {
-    out += ", ";
-    out += n;
-    out += ' ';
-    out += type;
-  }
-  return out;
-}
 
 // The tables, created inside the new schema (it is the search path).
 std::string tables_sql() {
@@ -27,14 +15,14 @@ std::string tables_sql() {
   // work holds states 1 and 2.
   return "CREATE TABLE meta(key text PRIMARY KEY, value bigint NOT NULL);"
          "CREATE TABLE queue_manager(name text NOT NULL" +
-         columns(kQmgrIntColumns, "bigint NOT NULL") + columns(kQmgrTextColumns, "bytea NOT NULL") +
+         column_definitions(kQmgrIntColumns, "bigint NOT NULL") + column_definitions(kQmgrTextColumns, "bytea NOT NULL") +
          ");"
          "CREATE TABLE queues(id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
          " name text NOT NULL UNIQUE, depth bigint NOT NULL DEFAULT 0,"
          " dynamic_owner bigint NOT NULL DEFAULT 0, enqueued bigint NOT NULL DEFAULT 0,"
          " dequeued bigint NOT NULL DEFAULT 0, high_depth bigint NOT NULL DEFAULT 0,"
          " statistics_since bigint NOT NULL DEFAULT 0" +
-         columns(kQueueIntColumns, "bigint NOT NULL") + columns(kQueueTextColumns, "bytea NOT NULL") +
+         column_definitions(kQueueIntColumns, "bigint NOT NULL") + column_definitions(kQueueTextColumns, "bytea NOT NULL") +
          ");"
          "CREATE TABLE messages(seq bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
          " queue_id bigint NOT NULL, state bigint NOT NULL, owner bigint,"

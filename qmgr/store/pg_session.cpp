@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "store/attribute_columns.h"
+#include "store/attribute_sql.h"
 
 namespace kxqm::pg {
 
@@ -19,56 +19,21 @@ std::string bytes_text(std::span<const std::uint8_t> b) {
   return std::string(reinterpret_cast<const char*>(b.data()), b.size());
 }
 
-// "SELECT q.id, q.name, q.depth, q.dynamic_owner, <ints>, <texts>, <counts> FROM queues q"
-std::string queue_select() {
-  std::string sql = "SELECT q.id, q.name, q.depth, q.dynamic_owner";
-  for (const char* c : kQueueIntColumns) sql += std::string(", q.") + c;
-  for (const char* c : kQueueTextColumns) sql += std::string(", q.") + c;
-  sql +=
-      ", (SELECT count(*) FROM open_handles h WHERE h.queue_id = q.id AND h.input > 0)"
-      ", (SELECT count(*) FROM open_handles h WHERE h.queue_id = q.id AND h.output <> 0)"
-      " FROM queues q";
-  return sql;
-}
-
 const std::string& queue_by_id_sql() {
-  static const std::string sql = queue_select() + " WHERE q.id = $1";
+  static const std::string sql = queue_select_sql() + " WHERE q.id = $1";
   return sql;
 }
 const std::string& queue_by_name_sql() {
-  static const std::string sql = queue_select() + " WHERE q.name = $1";
+  static const std::string sql = queue_select_sql() + " WHERE q.name = $1";
   return sql;
 }
 const std::string& all_queues_sql() {
-  static const std::string sql = queue_select() + " ORDER BY q.name";
+  static const std::string sql = queue_select_sql() + " ORDER BY q.name";
   return sql;
 }
-
-const std::string& queue_insert_sql() {
-  static const std::string sql = [] {
-    std::string cols = "INSERT INTO queues(name, dynamic_owner";
-    std::string vals = ") VALUES($1, $2";
-    int i = 3;
-    for (const char* c : kQueueIntColumns) {
-      cols += std::string(", ") + c;
-      vals += ", $" + std::to_string(i++);
-    }
-    for (const char* c : kQueueTextColumns) {
-      cols += std::string(", ") + c;
-      vals += ", $" + std::to_string(i++);
-    }
-    return cols + vals + ") RETURNING id";
-  }();
+const std::string& queue_insert() {
+  static const std::string sql = queue_insert_sql('$') + " RETURNING id";
   return sql;
-}
-
-// One UPDATE per attribute column, made from the constant column tables.
-template <std::size_t N>
-std::array<std::string, N> column_updates(const std::array<const char*, N>& columns) {
-  std::array<std::string, N> out;
-  for (std::size_t i = 0; i < N; ++i)
-    out[i] = std::string("UPDATE queues SET ") + columns[i] + " = $1 WHERE id = $2";
-  return out;
 }
 
 }  // namespace
@@ -266,7 +231,7 @@ StoreStatus PgSession::create_queue(QueueDefinition* definition) {
     for (auto v : definition->ints) p.integer(v);
     for (const auto& t : definition->texts) p.bytes(t);
     // A racing creator of the same name makes the insert fail as a duplicate.
-    Rows r = server_->run(queue_insert_sql(), p);
+    Rows r = server_->run(queue_insert(), p);
     definition->id = r.integer(0, 0);
     tx.commit();
     return StoreStatus::kOk;
@@ -275,8 +240,8 @@ StoreStatus PgSession::create_queue(QueueDefinition* definition) {
 
 StoreStatus PgSession::change_queue(std::int64_t queue_id, std::span<const QueueIntChange> ints,
                                     std::span<const QueueTextChange> texts) {
-  static const auto int_updates = column_updates(kQueueIntColumns);
-  static const auto text_updates = column_updates(kQueueTextColumns);
+  static const auto int_updates = column_update_sql(kQueueIntColumns, '$');
+  static const auto text_updates = column_update_sql(kQueueTextColumns, '$');
   return guarded([&] {
     Transaction tx(*server_);
     if (server_->run("SELECT 1 FROM queues WHERE id = $1 FOR NO KEY UPDATE",

@@ -3,6 +3,7 @@
 // SQLite store.
 #include <string>
 
+#include "store/attribute_sql.h"
 #include "store/sqlite_schema.h"
 #include "store/sqlite_session.h"
 
@@ -25,23 +26,8 @@ ProcessDefinition process_from(Statement& st) {
   return p;
 }
 
-// "UPDATE queues SET c = 0 WHERE id = ?1 AND c = 1" and "... SET c = 1 ..."
-// for every integer column, made once from the constant column table.
-struct FlagUpdates {
-  std::array<std::string, kQueueIntCount> off_if_on;
-  std::array<std::string, kQueueIntCount> on;
-};
-
 const FlagUpdates& flag_updates() {
-  static const FlagUpdates updates = [] {
-    FlagUpdates u;
-    for (std::size_t i = 0; i < kQueueIntCount; ++i) {
-      std::string c = kQueueIntColumns[i];
-      u.off_if_on[i] = "UPDATE queues SET " + c + " = 0 WHERE id = ?1 AND " + c + " = 1";
-      u.on[i] = "UPDATE queues SET " + c + " = 1 WHERE id = ?1";
-    }
-    return u;
-  }();
+  static const FlagUpdates updates = flag_update_sql('?');
   return updates;
 }
 

@@ -3,23 +3,9 @@
 
 #include <string>
 
+#include "store/attribute_sql.h"
+
 namespace kxqm::sqlite {
-
-namespace {
-
-template <std::size_t N>
-std::string columns(const std::array<const char*, N>& names, const char* type) {
-  std::string out;
-  for (const char* n : names) {
-    out += ", ";
-    out += n;
-    out += ' ';
-    out += type;
-  }
-  return out;
-}
-
-}  // namespace
 
 void create_schema(Database& db, const QmgrDefinition& qmgr) {
   // Messages: seq is the arrival order and never reused, so that browse
@@ -29,13 +15,13 @@ void create_schema(Database& db, const QmgrDefinition& qmgr) {
   std::string sql =
       "CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
       "CREATE TABLE queue_manager(name TEXT NOT NULL" +
-      columns(kQmgrIntColumns, "INTEGER NOT NULL") + columns(kQmgrTextColumns, "TEXT NOT NULL") +
+      column_definitions(kQmgrIntColumns, "INTEGER NOT NULL") + column_definitions(kQmgrTextColumns, "TEXT NOT NULL") +
       ");"
       "CREATE TABLE queues(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE,"
       " depth INTEGER NOT NULL DEFAULT 0, dynamic_owner INTEGER NOT NULL DEFAULT 0,"
       " enqueued INTEGER NOT NULL DEFAULT 0, dequeued INTEGER NOT NULL DEFAULT 0,"
       " high_depth INTEGER NOT NULL DEFAULT 0, statistics_since INTEGER NOT NULL DEFAULT 0" +
-      columns(kQueueIntColumns, "INTEGER NOT NULL") + columns(kQueueTextColumns, "TEXT NOT NULL") +
+      column_definitions(kQueueIntColumns, "INTEGER NOT NULL") + column_definitions(kQueueTextColumns, "TEXT NOT NULL") +
       ");"
       "CREATE TABLE messages(seq INTEGER PRIMARY KEY AUTOINCREMENT,"
       " queue_id INTEGER NOT NULL, state INTEGER NOT NULL, owner INTEGER,"
