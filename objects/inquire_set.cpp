@@ -23,8 +23,9 @@ constexpr ArgSpec kInqArgs[] = {
     {"Null output attr", "Zero length output attr", "voattr",
      "the name of the variable that receives the attribute's value"},
 };
-constexpr FailureSpec kInqNoSelector = {-8, "No attribute supplied",
-                                        "the selector is 0 or holds no digits"};
+// The same -8 for both functions.
+constexpr FailureSpec kNoSelector = {-8, "No attribute supplied",
+                                     "the selector is 0 or holds no digits"};
 constexpr FailureSpec kInqSelectorOutOfRange = {
     -9, "Attribute out of valid range",
     "the selector lies outside the ranges of selectors in use (KXIA_, KXIACF_, KXIACH_, KXCA_, "
@@ -35,7 +36,7 @@ constexpr FailureSpec kInqNoCharLength = {
     -12, "Invalid Char Attribute",
     "a character selector whose length the package does not know (one not in use)"};
 constexpr const FailureSpec* kInqFailures[] = {
-    &kInqNoSelector, &kInqSelectorOutOfRange, &kInqOutOfRange,
+    &kNoSelector, &kInqSelectorOutOfRange, &kInqOutOfRange,
     &kInqInvalid,    &kHandleNotOwned,        &kInqNoCharLength,
 };
 
@@ -46,8 +47,6 @@ constexpr ArgSpec kSetArgs[] = {
     {"Null setting", "Zero length setting", "vsattr",
      "the new value: a number for an integer attribute, the text for KXCA_TRIGGER_DATA"},
 };
-constexpr FailureSpec kSetNoSelector = {-8, "No attribute supplied",
-                                        "the selector is 0 or holds no digits"};
 constexpr FailureSpec kSetSelectorOutOfRange = {-9, "Attribute out of valid range",
                                                 "the selector is not a number from 1 to 4000"};
 constexpr FailureSpec kSetOutOfRange = handle_out_of_range(-10);
@@ -56,7 +55,7 @@ constexpr FailureSpec kSetCharNotSettable = {
     -13, "Invalid Char Attribute",
     "a character selector other than KXCA_TRIGGER_DATA, the only one that can be set"};
 constexpr const FailureSpec* kSetFailures[] = {
-    &kSetNoSelector, &kSetSelectorOutOfRange, &kSetOutOfRange,
+    &kNoSelector, &kSetSelectorOutOfRange, &kSetOutOfRange,
     &kSetInvalid,    &kHandleNotOwned,        &kSetCharNotSettable,
 };
 
@@ -75,8 +74,8 @@ struct SelectorFailures {
   const FailureSpec& none;
   const FailureSpec& out_of_range;
 };
-constexpr SelectorFailures kInqSelectorFailures = {kInqNoSelector, kInqSelectorOutOfRange};
-constexpr SelectorFailures kSetSelectorFailures = {kSetNoSelector, kSetSelectorOutOfRange};
+constexpr SelectorFailures kInqSelectorFailures = {kNoSelector, kInqSelectorOutOfRange};
+constexpr SelectorFailures kSetSelectorFailures = {kNoSelector, kSetSelectorOutOfRange};
 
 // The selector checks both functions share; false when one failed.
 bool check_selector(Call& call, int32_t selector, bool (*accepted)(int32_t),
