@@ -169,7 +169,8 @@ KXIC_API void KXCMIT(KXHCONN hconn, KXLONG* cc, KXLONG* reason);
 /* Backs out the connection's unit of work. */
 KXIC_API void KXBACK(KXHCONN hconn, KXLONG* cc, KXLONG* reason);
 /* Opens the object that *od names; *od receives the resolved names. */
-KXIC_API void KXOPEN(KXHCONN hconn, KXOD* od, KXLONG options, KXHOBJ* hobj, KXLONG* cc, KXLONG* reason);
+KXIC_API void KXOPEN(KXHCONN hconn, KXOD* od, KXLONG options, KXHOBJ* hobj, KXLONG* cc,
+                     KXLONG* reason);
 /* Closes an object; *hobj becomes 0. */
 KXIC_API void KXCLOSE(KXHCONN hconn, KXHOBJ* hobj, KXLONG options, KXLONG* cc, KXLONG* reason);
 /* Inquires attributes: integer ones into int_attrs in selector order,

@@ -24,6 +24,8 @@ extern const ConstantRecord kConstantTable[];
 extern const size_t kConstantTableSize;
 
 // True for the end marker.
-inline bool is_end_marker(const ConstantRecord& record) { return record.name[0] == '?'; }
+inline bool is_end_marker(const ConstantRecord& record) {
+  return record.name[0] == '?';
+}
 
 }  // namespace zolka

@@ -28,10 +28,14 @@ void write_text(char (&text)[kBufferSize], const char* format, ...) {
 
 const char* completion_word(KXLONG completion_code) {
   switch (completion_code) {
-    case KXCC_OK: return "OK";
-    case KXCC_WARNING: return "WARNING";
-    case KXCC_FAILED: return "FAILED";
-    default: return "UNKNOWN";
+    case KXCC_OK:
+      return "OK";
+    case KXCC_WARNING:
+      return "WARNING";
+    case KXCC_FAILED:
+      return "FAILED";
+    default:
+      return "UNKNOWN";
   }
 }
 

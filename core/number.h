@@ -16,6 +16,8 @@ namespace zolka {
 int32_t parse_number(const char* text, size_t length);
 
 // The unsigned 32-bit reading of a value, as numbers are written for scripts.
-inline unsigned long as_unsigned(int32_t value) { return static_cast<uint32_t>(value); }
+inline unsigned long as_unsigned(int32_t value) {
+  return static_cast<uint32_t>(value);
+}
 
 }  // namespace zolka

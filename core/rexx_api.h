@@ -9,6 +9,6 @@
 #include <rexxsaa.h>
 
 // Every exported REXX function has this form and is visible outside the module.
-#define ZOLKA_FUNCTION(name)                                                           \
-  extern "C" __attribute__((visibility("default"))) APIRET APIENTRY name(           \
+#define ZOLKA_FUNCTION(name)                                              \
+  extern "C" __attribute__((visibility("default"))) APIRET APIENTRY name( \
       PCSZ called_name, ULONG argc, PRXSTRING argv, PCSZ queue_name, PRXSTRING result)

@@ -25,8 +25,8 @@ bool contains(const char* haystack, size_t length, const char* needle) {
 int istraceon(const char* category) {
   char value[kBufferSize];
   size_t length = 0;
-  ULONG rc = pool_fetch_into(kControlVariable, sizeof kControlVariable - 1, value, sizeof value,
-                             &length);
+  ULONG rc =
+      pool_fetch_into(kControlVariable, sizeof kControlVariable - 1, value, sizeof value, &length);
   if (rc != 0) return 0;
   if (std::memchr(value, '*', length) != nullptr) return 1;
   return contains(value, length, category) ? 1 : 0;

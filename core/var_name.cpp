@@ -20,7 +20,9 @@ VarName::VarName(const RXSTRING& prefix, const char* suffix) {
   build(prefix.strptr, text_length(prefix), suffix);
 }
 
-VarName::~VarName() { std::free(heap_); }
+VarName::~VarName() {
+  std::free(heap_);
+}
 
 void VarName::build(const char* prefix, size_t prefix_length, const char* suffix) {
   if (prefix == nullptr) prefix_length = 0;

@@ -101,8 +101,7 @@ void put_var(const char* name, size_t name_length, const char* value, size_t val
   TraceLine(kSetCategory) << "Leaving put_var ";
 }
 
-void put_var_secret(const char* name, size_t name_length, const char* value,
-                    size_t value_length) {
+void put_var_secret(const char* name, size_t name_length, const char* value, size_t value_length) {
   {
     TraceLine line(kSetCategory);
     line << "Entering put_var for ";

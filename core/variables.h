@@ -40,7 +40,6 @@ void put_var(const char* name, size_t name_length, const char* value, size_t val
 
 // The same for a secret (a password): the trace names the variable and the
 // value's length but never shows the value.
-void put_var_secret(const char* name, size_t name_length, const char* value,
-                    size_t value_length);
+void put_var_secret(const char* name, size_t name_length, const char* value, size_t value_length);
 
 }  // namespace zolka

@@ -2,10 +2,9 @@
 // parameter records (see event_decoder.h).
 #include "decoders/event_decoder.h"
 
-#include "core/secret_text.h"
-
 #include <cstdio>
 
+#include "core/secret_text.h"
 #include "decoders/event_names.h"
 #include "decoders/message_checks.h"
 #include "decoders/zlist_text.h"
@@ -78,8 +77,7 @@ class ParameterWalk {
   void set_text(const char* suffix, std::string_view value);
   // A string parameter's value: a password is set but never shown.
   void set_string(int32_t identifier, const char* suffix, std::string_view value);
-  static DecoderTrace& shown_value(DecoderTrace& line, int32_t identifier,
-                                   std::string_view value);
+  static DecoderTrace& shown_value(DecoderTrace& line, int32_t identifier, std::string_view value);
   bool bad_length(const Record& record) {
     failure_->set(kElementBadLength, record.number,
                   static_cast<unsigned long>(record.bytes.length));
@@ -247,7 +245,9 @@ void ParameterWalk::set_text(const char* suffix, std::string_view value) {
   out_.set(suffix, value);
 }
 
-bool is_secret(int32_t identifier) { return identifier == KXCACH_PASSWORD; }
+bool is_secret(int32_t identifier) {
+  return identifier == KXCACH_PASSWORD;
+}
 
 void ParameterWalk::set_string(int32_t identifier, const char* suffix, std::string_view value) {
   if (is_secret(identifier)) {

@@ -20,7 +20,9 @@ FetchedMessage::~FetchedMessage() {
   release_fetched(&value_);
 }
 
-void StemOutput::set(const char* suffix, std::string_view value) { write(suffix, value, false); }
+void StemOutput::set(const char* suffix, std::string_view value) {
+  write(suffix, value, false);
+}
 
 void StemOutput::set_secret(const char* suffix, std::string_view value) {
   write(suffix, value, true);

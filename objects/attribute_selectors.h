@@ -16,7 +16,9 @@ bool is_inquirable_selector(int32_t selector);
 // Selectors that settings accept: 1 to 4000.
 bool is_settable_selector(int32_t selector);
 // Selectors up to 2000 are integer attributes; from 2001 character ones.
-inline bool is_integer_selector(int32_t selector) { return selector <= 2000; }
+inline bool is_integer_selector(int32_t selector) {
+  return selector <= 2000;
+}
 // The length of a character attribute; 0 for a selector without one.
 int32_t char_attribute_length(int32_t selector);
 

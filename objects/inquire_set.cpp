@@ -37,7 +37,7 @@ constexpr FailureSpec kInqNoCharLength = {
     "a character selector whose length the package does not know (one not in use)"};
 constexpr const FailureSpec* kInqFailures[] = {
     &kNoSelector, &kInqSelectorOutOfRange, &kInqOutOfRange,
-    &kInqInvalid,    &kHandleNotOwned,        &kInqNoCharLength,
+    &kInqInvalid, &kHandleNotOwned,        &kInqNoCharLength,
 };
 
 constexpr ArgSpec kSetArgs[] = {
@@ -56,7 +56,7 @@ constexpr FailureSpec kSetCharNotSettable = {
     "a character selector other than KXCA_TRIGGER_DATA, the only one that can be set"};
 constexpr const FailureSpec* kSetFailures[] = {
     &kNoSelector, &kSetSelectorOutOfRange, &kSetOutOfRange,
-    &kSetInvalid,    &kHandleNotOwned,        &kSetCharNotSettable,
+    &kSetInvalid, &kHandleNotOwned,        &kSetCharNotSettable,
 };
 
 }  // namespace

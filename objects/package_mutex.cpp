@@ -32,10 +32,14 @@ MutexState& state() {
 }
 PackageMutex the_package_mutex;
 
-__attribute__((constructor)) void make_package_mutex() { state(); }
+__attribute__((constructor)) void make_package_mutex() {
+  state();
+}
 }  // namespace
 
-PackageMutex& package_mutex() { return the_package_mutex; }
+PackageMutex& package_mutex() {
+  return the_package_mutex;
+}
 
 bool PackageMutex::acquire(unsigned timeout_ms, unsigned long* error) {
   if (!state().lock_alive.load() || !state().mutex_alive.load()) {
@@ -61,8 +65,12 @@ bool PackageMutex::release(unsigned long* error) {
   return rc == 0;
 }
 
-void PackageMutex::destroy_lock() { state().lock_alive.store(false); }
-void PackageMutex::destroy_mutex() { state().mutex_alive.store(false); }
+void PackageMutex::destroy_lock() {
+  state().lock_alive.store(false);
+}
+void PackageMutex::destroy_mutex() {
+  state().mutex_alive.store(false);
+}
 
 void PackageMutex::recreate() {
   state().mutex_alive.store(true);

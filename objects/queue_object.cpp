@@ -38,10 +38,14 @@ QueueObjectTable& table() {
   return the_table;
 }
 
-__attribute__((constructor)) void make_queue_object_table() { table(); }
+__attribute__((constructor)) void make_queue_object_table() {
+  table();
+}
 }  // namespace
 
-QueueObject& queue_object(int number) { return table().records[number]; }
+QueueObject& queue_object(int number) {
+  return table().records[number];
+}
 
 KXLONG QueueObject::connect_call(const char* name, size_t name_length) {
   if (name_length > kQueueManagerNameLength) name_length = kQueueManagerNameLength;

@@ -53,11 +53,10 @@ struct QueueObject {
   KXLONG close_call(KXLONG options);
   KXLONG inquire_call(KXLONG selector_count, KXLONG selector, KXLONG int_count, KXLONG* int_value,
                       KXLONG char_length, KXCHAR* char_buffer);
-  KXLONG set_call(KXLONG selector_count, KXLONG selector, KXLONG int_count,
-                  const KXLONG* int_value, KXLONG char_length, const KXCHAR* char_buffer);
+  KXLONG set_call(KXLONG selector_count, KXLONG selector, KXLONG int_count, const KXLONG* int_value,
+                  KXLONG char_length, const KXCHAR* char_buffer);
   KXLONG put_call(KXMD* md, KXPMO* pmo, KXLONG data_length, const void* data);
-  KXLONG get_call(KXMD* md, KXGMO* gmo, KXLONG buffer_length, void* buffer,
-                  KXLONG* data_length);
+  KXLONG get_call(KXMD* md, KXGMO* gmo, KXLONG buffer_length, void* buffer, KXLONG* data_length);
   // Resets the browse records (next message, accept truncation) and gets
   // with them.
   KXLONG browse_call(KXLONG buffer_length, void* buffer, KXLONG* data_length);

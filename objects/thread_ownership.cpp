@@ -11,7 +11,9 @@ namespace zolka {
 namespace {
 constexpr char kCategory[] = "TR";
 
-uint32_t current_thread() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+uint32_t current_thread() {
+  return static_cast<uint32_t>(syscall(SYS_gettid));
+}
 }  // namespace
 
 uint32_t getthreadid() {
@@ -28,7 +30,8 @@ int iscurrthread(const QueueObject& record) {
   uint32_t id = current_thread();
   TraceLine(kCategory) << "GetCurrentThreadId on thread " << id << " ";
   const int match = owner == id ? 1 : 0;
-  TraceLine(kCategory) << "Leaving iscurrthread " << (match ? "Threads match " : "Thread mismatch ");
+  TraceLine(kCategory) << "Leaving iscurrthread "
+                       << (match ? "Threads match " : "Thread mismatch ");
   return match;
 }
 

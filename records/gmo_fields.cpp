@@ -24,7 +24,6 @@ static_assert(covers_record_exactly(kFields, sizeof(KXGMO), sizeof kTitle - 1, k
 }  // namespace
 
 const RecordLayout kGetOptionsLayout = {
-    kTitle, kIndent, kFields, sizeof kFields / sizeof kFields[0], sizeof(KXGMO),
-    "OPT RQN WAIT"};
+    kTitle, kIndent, kFields, sizeof kFields / sizeof kFields[0], sizeof(KXGMO), "OPT RQN WAIT"};
 
 }  // namespace zolka

@@ -46,7 +46,11 @@ static_assert(covers_record_exactly(kFields, sizeof(KXMD), sizeof kTitle - 1, kI
 }  // namespace
 
 const RecordLayout kMessageDescriptorLayout = {
-    kTitle, kIndent, kFields, sizeof kFields / sizeof kFields[0], sizeof(KXMD),
+    kTitle,
+    kIndent,
+    kFields,
+    sizeof kFields / sizeof kFields[0],
+    sizeof(KXMD),
     "AID AOD AT BC CID CCSI ENC EXP FBK FORM MSG MSGID PAN PAT PD PER PRI PT REP RTOQ RTOQM UID"};
 
 }  // namespace zolka

@@ -24,8 +24,8 @@ constexpr size_t kIndent = 5;
 static_assert(covers_record_exactly(kFields, sizeof(KXOD), sizeof kTitle - 1, kIndent));
 }  // namespace
 
-const RecordLayout kObjectDescriptorLayout = {
-    kTitle, kIndent, kFields, sizeof kFields / sizeof kFields[0], sizeof(KXOD),
-    "AUID ON OQM OT DQN"};
+const RecordLayout kObjectDescriptorLayout = {kTitle,       kIndent,
+                                              kFields,      sizeof kFields / sizeof kFields[0],
+                                              sizeof(KXOD), "AUID ON OQM OT DQN"};
 
 }  // namespace zolka

@@ -25,8 +25,8 @@ constexpr size_t kIndent = 6;
 static_assert(covers_record_exactly(kFields, sizeof(KXPMO), sizeof kTitle - 1, kIndent));
 }  // namespace
 
-const RecordLayout kPutOptionsLayout = {
-    kTitle, kIndent, kFields, sizeof kFields / sizeof kFields[0], sizeof(KXPMO),
-    "CON IDC KDC OPT RQMN RQN TIME UDC"};
+const RecordLayout kPutOptionsLayout = {kTitle,        kIndent,
+                                        kFields,       sizeof kFields / sizeof kFields[0],
+                                        sizeof(KXPMO), "CON IDC KDC OPT RQMN RQN TIME UDC"};
 
 }  // namespace zolka

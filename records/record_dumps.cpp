@@ -6,13 +6,14 @@
 // written byte for byte, NULs included, and a byte of 0x80 or above shows in
 // the brackets as its sign-extended 16-bit value ("ff80"); byte fields show
 // every byte as its plain value ("80").
+#include "records/record_dumps.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "core/trace.h"
 #include "records/layout_dump.h"
-#include "records/record_dumps.h"
 
 namespace zolka {
 
@@ -21,9 +22,9 @@ namespace {
 void append_label(TraceLine& line, const RecordLayout& layout, bool first,
                   const RecordField& field) {
   char label[64];  // an indent of at most 6, a name of at most 16, a colon
-  const int length = std::snprintf(label, sizeof label, "%-*s%-16s:",
-                                   static_cast<int>(layout.indent), first ? layout.title : "",
-                                   field.name);
+  const int length =
+      std::snprintf(label, sizeof label, "%-*s%-16s:", static_cast<int>(layout.indent),
+                    first ? layout.title : "", field.name);
   if (length > 0) line << label;
 }
 

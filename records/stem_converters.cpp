@@ -6,13 +6,14 @@
 // the dump of the finished record, and its leaving line.  An output converter
 // writes its entering line, the dump of the record it lays out, one line per
 // variable written (ZLIST included) and its leaving line.
+#include "records/stem_converters.h"
+
 #include <cstring>
 
 #include "core/trace.h"
 #include "core/var_name.h"
 #include "records/layout_dump.h"
 #include "records/record_layout.h"
-#include "records/stem_converters.h"
 #include "records/stem_fields.h"
 
 namespace zolka {
@@ -62,8 +63,8 @@ void fill_from_stem(const ConverterTrace& trace, const RecordLayout& layout, Rec
 }
 
 template <typename Record>
-void lay_into_stem(const ConverterTrace& trace, const RecordLayout& layout,
-                   const Record* record, const RXSTRING& stem) {
+void lay_into_stem(const ConverterTrace& trace, const RecordLayout& layout, const Record* record,
+                   const RXSTRING& stem) {
   if (record == nullptr) return;
   TraceLine(trace.category) << trace.entering;
   dump_record_when_traced(trace.category, layout, bytes_of(record));

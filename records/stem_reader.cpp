@@ -18,7 +18,9 @@ namespace zolka {
 
 namespace {
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char ascii_upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool begins_with_own_name(const char* value, size_t length, const VarName& name) {
   if (length < name.size()) return false;

@@ -19,8 +19,8 @@ namespace zolka {
 
 namespace {
 
-void set_variable(const char* category, const RXSTRING& stem, const char* suffix,
-                  const char* value, size_t length) {
+void set_variable(const char* category, const RXSTRING& stem, const char* suffix, const char* value,
+                  size_t length) {
   VarName name(stem, suffix);
   ULONG rc = RXSHV_MEMFL;
   if (name.ok()) rc = pool_set(name.c_str(), name.size(), value, length, SetMode::kSymbolic);

@@ -9,7 +9,7 @@ regina-rexx libregina3-dev
 libsqlite3-dev sqlite3
 libpq-dev postgresql
 googletest libgtest-dev libgmock-dev libbenchmark-dev
-clang libclang-rt-14-dev"
+clang clang-format libclang-rt-14-dev"
 
 missing=""
 for p in $PACKAGES; do

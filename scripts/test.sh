@@ -12,6 +12,9 @@ JOBS="$(nproc)"
 
 ./scripts/setup.sh
 
+# Every C++ source as clang-format writes it (scripts/check_format.sh --fix).
+./scripts/check_format.sh
+
 # The queue manager's tests on PostgreSQL need a server: a throw-away one on
 # loopback, removed again however the run ends (unless ZOLKA_TEST_PG_URL
 # already names one).

@@ -36,7 +36,8 @@ int with_qmgr(const std::string& name, const std::function<int(admin::QmgrAdmin&
 
 int run_create(const Args& a) {
   if (a.has("--schema") && !a.has("--url")) return fail("--schema goes with --url", kUsage);
-  if (a.has("--url") && option(a, "--url").empty()) return fail("--url needs a postgresql:// URL", kUsage);
+  if (a.has("--url") && option(a, "--url").empty())
+    return fail("--url needs a postgresql:// URL", kUsage);
   admin::Result r = admin::create_qmgr(a.words[0], option(a, "--description"),
                                        {option(a, "--url"), option(a, "--schema")});
   if (!r.ok) return fail(r.error);
@@ -94,7 +95,9 @@ int run_define(const Args& a) {
   std::string error;
   if (!queue_changes(a, &ints, &texts, &error)) return fail(error, kUsage);
   if (!valid_object_name(a.words[1]))
-    return fail("invalid queue name '" + a.words[1] + "'; use 1 to 48 characters from A-Z a-z 0-9 . _ / %", kUsage);
+    return fail(
+        "invalid queue name '" + a.words[1] + "'; use 1 to 48 characters from A-Z a-z 0-9 . _ / %",
+        kUsage);
   return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
     std::string type = a.has("--model") ? "model" : "local";
     if (auto it = a.options.find("--type"); it != a.options.end()) type = it->second;
@@ -122,7 +125,8 @@ int run_alter(const Args& a) {
   std::vector<QueueTextChange> texts;
   std::string error;
   if (!queue_changes(a, &ints, &texts, &error)) return fail(error, kUsage);
-  if (ints.empty() && texts.empty()) return fail("nothing to change; see 'kxqm alter --help'", kUsage);
+  if (ints.empty() && texts.empty())
+    return fail("nothing to change; see 'kxqm alter --help'", kUsage);
   return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
     admin::Result r = qm.alter_queue(a.words[1], ints, texts);
     if (!r.ok) return fail(r.error);
@@ -216,7 +220,8 @@ int run_channel(const Args& a) {
   std::int32_t n = 0;
   std::string error;
   if (auto it = a.options.find("--batch"); it != a.options.end()) {
-    if (!parse_whole_number("--batch", it->second, 1, 10000, &n, &error)) return fail(error, kUsage);
+    if (!parse_whole_number("--batch", it->second, 1, 10000, &n, &error))
+      return fail(error, kUsage);
     o.batch_size = n;
   }
   if (auto it = a.options.find("--wait"); it != a.options.end()) {
@@ -224,8 +229,11 @@ int run_channel(const Args& a) {
     o.wait = std::chrono::seconds(n);
   }
   for (const auto& q : {o.source_qmgr, o.dest_qmgr, o.xmit_queue})
-    if (!valid_object_name(q)) return fail("invalid name '" + q + "'; use 1 to 48 characters from A-Z a-z 0-9 . _ / %", kUsage);
-  if (o.source_qmgr == o.dest_qmgr) return fail("a channel joins two different queue managers", kUsage);
+    if (!valid_object_name(q))
+      return fail("invalid name '" + q + "'; use 1 to 48 characters from A-Z a-z 0-9 . _ / %",
+                  kUsage);
+  if (o.source_qmgr == o.dest_qmgr)
+    return fail("a channel joins two different queue managers", kUsage);
   ProgressLine progress = ProgressLine::on_stderr();
   o.progress = [&](const channel::ChannelReport& so_far, std::int64_t left) {
     std::string text =
@@ -304,8 +312,7 @@ int run_show(const Args& a) {
       r = qm.list_processes(&processes);
       if (!r.ok) return fail(r.error);
       show_qmgr(out, qm.qmgr(), admin::default_qmgr() == a.words[0],
-                admin::describe_store(a.words[0]), queues, processes,
-                connections.size(), json);
+                admin::describe_store(a.words[0]), queues, processes, connections.size(), json);
     }
     std::cout << out.str();
     return 0;

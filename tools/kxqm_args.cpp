@@ -120,7 +120,8 @@ const QmgrEventOption kQmgrEventOptions[] = {
 
 bool check_name(const std::string& option, const std::string& value, std::string* error) {
   if (value.empty() || valid_object_name(value)) return true;
-  *error = option + " needs a name of 1 to 48 characters from A-Z a-z 0-9 . _ / %, not '" + value + "'";
+  *error =
+      option + " needs a name of 1 to 48 characters from A-Z a-z 0-9 . _ / %, not '" + value + "'";
   return false;
 }
 

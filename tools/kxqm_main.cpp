@@ -82,7 +82,9 @@ struct Verb {
   std::function<int(const Args&)> run;
 };
 
-std::string home_note() { return "Queue managers live under " + kxqm_home() + " (set KXQM_HOME to move them).\n"; }
+std::string home_note() {
+  return "Queue managers live under " + kxqm_home() + " (set KXQM_HOME to move them).\n";
+}
 
 std::vector<std::string> with_type(std::vector<std::string> options) {
   options.push_back("--type");
@@ -96,7 +98,9 @@ std::vector<std::string> with_help(std::vector<std::string> flags) {
 
 const std::vector<Verb>& verbs() {
   static const std::vector<Verb> v = {
-      {"Queue managers", "create", "kxqm create QM [--url postgresql://...] [--schema NAME] [--description TEXT] [--default]",
+      {"Queue managers",
+       "create",
+       "kxqm create QM [--url postgresql://...] [--schema NAME] [--description TEXT] [--default]",
        "Creates queue manager QM with its system queues.  Without --url it keeps\n"
        "its queues in a file under the home directory, for the processes of this\n"
        "machine; with --url in a schema of its own in a PostgreSQL database, for\n"
@@ -107,71 +111,147 @@ const std::vector<Verb>& verbs() {
        "  --schema NAME          the schema to create (default kxqm_ and QM in lower case)\n"
        "  --description TEXT     description (at most 64 characters)\n"
        "  --default              make it the default queue manager\n",
-       {{"--description", "--url", "--schema"}, with_help({"--default"})}, 1, 1, run_create},
-      {"Queue managers", "attach", "kxqm attach QM --url postgresql://... [--schema NAME] [--default]",
+       {{"--description", "--url", "--schema"}, with_help({"--default"})},
+       1,
+       1,
+       run_create},
+      {"Queue managers",
+       "attach",
+       "kxqm attach QM --url postgresql://... [--schema NAME] [--default]",
        "Makes queue manager QM, created on another machine in a PostgreSQL\n"
        "database, known on this one: programs here can then connect to it.\n"
        "  --url URL              the database (no password in it; see create)\n"
        "  --schema NAME          its schema, if it was created with --schema\n"
        "  --default              make it the default queue manager\n",
-       {{"--url", "--schema"}, with_help({"--default"})}, 1, 1, run_attach},
-      {"Queue managers", "detach", "kxqm detach QM",
+       {{"--url", "--schema"}, with_help({"--default"})},
+       1,
+       1,
+       run_attach},
+      {"Queue managers",
+       "detach",
+       "kxqm detach QM",
        "Forgets queue manager QM on this machine; it stays in its database for\n"
        "every other machine (use delete to remove it for all).\n",
-       {{}, with_help({})}, 1, 1, run_detach},
-      {"Queue managers", "delete", "kxqm delete QM [--force]",
+       {{}, with_help({})},
+       1,
+       1,
+       run_detach},
+      {"Queue managers",
+       "delete",
+       "kxqm delete QM [--force]",
        "Deletes queue manager QM with all its queues and messages; one in a\n"
        "PostgreSQL database goes for every machine (its schema is dropped).\n"
        "  --force                delete it even while applications are connected\n",
-       {{}, with_help({"--force"})}, 1, 1, run_delete},
-      {"Queue managers", "default", "kxqm default [QM]",
+       {{}, with_help({"--force"})},
+       1,
+       1,
+       run_delete},
+      {"Queue managers",
+       "default",
+       "kxqm default [QM]",
        "Shows the default queue manager, or makes QM the default.  Programs that\n"
        "connect with a blank name reach the default queue manager.\n",
-       {{}, with_help({})}, 0, 1, run_default},
-      {"Queue managers", "alter-qmgr", "kxqm alter-qmgr QM options",
+       {{}, with_help({})},
+       0,
+       1,
+       run_default},
+      {"Queue managers",
+       "alter-qmgr",
+       "kxqm alter-qmgr QM options",
        "Changes attributes of queue manager QM.  Options:\n",
-       {qmgr_option_names(), with_help({})}, 1, 1, run_alter_qmgr},
-      {"Queue managers", "show", "kxqm show [QM [QUEUE]] [--connections] [--json]",
+       {qmgr_option_names(), with_help({})},
+       1,
+       1,
+       run_alter_qmgr},
+      {"Queue managers",
+       "show",
+       "kxqm show [QM [QUEUE]] [--connections] [--json]",
        "Lists the queue managers, shows QM with a table of its queues, or shows\n"
        "one queue with all its attributes.\n"
        "  --connections          list the connections to QM instead: the process,\n"
        "                         machine and program of each, and when it connected\n"
        "  --json                 print JSON for scripts\n",
-       {{}, with_help({"--json", "--connections"})}, 0, 2, run_show},
-      {"Queues", "define", "kxqm define QM QUEUE [--type local|model|alias|remote] [options]",
+       {{}, with_help({"--json", "--connections"})},
+       0,
+       2,
+       run_show},
+      {"Queues",
+       "define",
+       "kxqm define QM QUEUE [--type local|model|alias|remote] [options]",
        "Defines queue QUEUE on QM: a local queue, a model queue (from which\n"
        "programs make dynamic queues; --model says the same), an alias queue\n"
        "(needs --base) or a remote queue (needs --remote-queue and --remote-qmgr).\n"
        "Options:\n",
-       {with_type(queue_option_names()), with_help({"--model"})}, 2, 2, run_define},
-      {"Queues", "alter", "kxqm alter QM QUEUE options",
+       {with_type(queue_option_names()), with_help({"--model"})},
+       2,
+       2,
+       run_define},
+      {"Queues",
+       "alter",
+       "kxqm alter QM QUEUE options",
        "Changes attributes of queue QUEUE on QM.  Options:\n",
-       {queue_option_names(), with_help({})}, 2, 2, run_alter},
-      {"Queues", "clear", "kxqm clear QM QUEUE",
+       {queue_option_names(), with_help({})},
+       2,
+       2,
+       run_alter},
+      {"Queues",
+       "clear",
+       "kxqm clear QM QUEUE",
        "Removes every message from QUEUE, all or none.  Refused while the queue\n"
        "is open for input or output or holds uncommitted messages.  On a terminal,\n"
        "standard error shows how far a long clear has come.\n",
-       {{}, with_help({})}, 2, 2, run_clear},
-      {"Queues", "remove", "kxqm remove QM QUEUE [--purge]",
+       {{}, with_help({})},
+       2,
+       2,
+       run_clear},
+      {"Queues",
+       "remove",
+       "kxqm remove QM QUEUE [--purge]",
        "Removes queue QUEUE from QM.  Refused while it is open; a queue holding\n"
        "messages needs --purge.\n"
        "  --purge                remove it with its messages\n",
-       {{}, with_help({"--purge"})}, 2, 2, run_remove},
-      {"Process definitions", "define-process", "kxqm define-process QM PROCESS [options]",
+       {{}, with_help({"--purge"})},
+       2,
+       2,
+       run_remove},
+      {"Process definitions",
+       "define-process",
+       "kxqm define-process QM PROCESS [options]",
        "Defines process PROCESS on QM: the application that a trigger monitor\n"
        "starts for a triggered queue.  Options:\n",
-       {process_option_names(), with_help({})}, 2, 2, run_define_process},
-      {"Process definitions", "alter-process", "kxqm alter-process QM PROCESS options",
+       {process_option_names(), with_help({})},
+       2,
+       2,
+       run_define_process},
+      {"Process definitions",
+       "alter-process",
+       "kxqm alter-process QM PROCESS options",
        "Changes process definition PROCESS on QM.  Options:\n",
-       {process_option_names(), with_help({})}, 2, 2, run_alter_process},
-      {"Process definitions", "remove-process", "kxqm remove-process QM PROCESS",
+       {process_option_names(), with_help({})},
+       2,
+       2,
+       run_alter_process},
+      {"Process definitions",
+       "remove-process",
+       "kxqm remove-process QM PROCESS",
        "Removes process definition PROCESS from QM.\n",
-       {{}, with_help({})}, 2, 2, run_remove_process},
-      {"Process definitions", "show-process", "kxqm show-process QM [PROCESS] [--json]",
+       {{}, with_help({})},
+       2,
+       2,
+       run_remove_process},
+      {"Process definitions",
+       "show-process",
+       "kxqm show-process QM [PROCESS] [--json]",
        "Lists the process definitions of QM, or shows one.\n"
        "  --json                 print JSON for scripts\n",
-       {{}, with_help({"--json"})}, 1, 2, run_show_process},
-      {"Messages", "put", "kxqm put QM QUEUE [TEXT...] [--file F] [--priority N] [--persistent yes|no] [--correl-id HEX] [--format NAME]",
+       {{}, with_help({"--json"})},
+       1,
+       2,
+       run_show_process},
+      {"Messages",
+       "put",
+       "kxqm put QM QUEUE [TEXT...] [--file F] [--priority N] [--persistent yes|no] [--correl-id "
+       "HEX] [--format NAME]",
        "Puts messages on QUEUE of QM, as any application would (triggers and\n"
        "events follow as for any put): each TEXT as one message; without TEXT\n"
        "every line of standard input as one (the newline not included, an empty\n"
@@ -188,9 +268,13 @@ const std::vector<Verb>& verbs() {
        "                         with zero bytes)\n"
        "  --format NAME          format name, at most 8 characters (default KXSTR;\n"
        "                         --format= for none)\n",
-       {{"--file", "--priority", "--persistent", "--correl-id", "--format"}, with_help({})}, 2,
-       kAnyNumberOfWords, run_put},
-      {"Messages", "get", "kxqm get QM QUEUE [--count N|--all] [--wait SECONDS] [--json] [--hex]",
+       {{"--file", "--priority", "--persistent", "--correl-id", "--format"}, with_help({})},
+       2,
+       kAnyNumberOfWords,
+       run_put},
+      {"Messages",
+       "get",
+       "kxqm get QM QUEUE [--count N|--all] [--wait SECONDS] [--json] [--hex]",
        "Takes messages off QUEUE of QM (one unless --count or --all says more)\n"
        "and prints each on a line of its own: the data as it is when it is text\n"
        "(UTF-8 without control characters but tab), else 'hex:' and its bytes in\n"
@@ -207,16 +291,26 @@ const std::vector<Verb>& verbs() {
        "                         put date and time, ...) and its data, as text or as\n"
        "                         hex with data_hex true\n"
        "  --hex                  print every message's data in hex\n",
-       {{"--count", "--wait"}, with_help({"--all", "--json", "--hex"})}, 2, 2, run_get},
-      {"Messages", "browse", "kxqm browse QM QUEUE [--count N] [--json] [--hex]",
+       {{"--count", "--wait"}, with_help({"--all", "--json", "--hex"})},
+       2,
+       2,
+       run_get},
+      {"Messages",
+       "browse",
+       "kxqm browse QM QUEUE [--count N] [--json] [--hex]",
        "Prints the messages of QUEUE of QM in the order a get would take them,\n"
        "without taking any, in the same forms as get (see 'kxqm get --help').  An\n"
        "empty queue prints nothing, says so on standard error and exits with 0.\n"
        "  --count N              print at most the first N messages (default all)\n"
        "  --json                 print a JSON array, as get does\n"
        "  --hex                  print every message's data in hex\n",
-       {{"--count"}, with_help({"--json", "--hex"})}, 2, 2, run_browse},
-      {"Messages", "watch", "kxqm watch QM [--interval SECONDS] [--count N] [--json]",
+       {{"--count"}, with_help({"--json", "--hex"})},
+       2,
+       2,
+       run_browse},
+      {"Messages",
+       "watch",
+       "kxqm watch QM [--interval SECONDS] [--count N] [--json]",
        "Shows the local queues of QM with their depth, maximum depth, how full\n"
        "they are, how many handles have them open for input and output, and how\n"
        "many messages on them are uncommitted, read again every interval.  On a\n"
@@ -226,8 +320,13 @@ const std::vector<Verb>& verbs() {
        "  --interval SECONDS     time between refreshes (0.1-3600, default 2)\n"
        "  --count N              stop after N refreshes\n"
        "  --json                 print one JSON object per refresh, one per line\n",
-       {{"--interval", "--count"}, with_help({"--json"})}, 1, 1, run_watch},
-      {"Channels", "channel", "kxqm channel QM XMITQ TOQM [--name NAME] [--batch N] [--wait SECONDS]",
+       {{"--interval", "--count"}, with_help({"--json"})},
+       1,
+       1,
+       run_watch},
+      {"Channels",
+       "channel",
+       "kxqm channel QM XMITQ TOQM [--name NAME] [--batch N] [--wait SECONDS]",
        "Moves the messages of transmission queue XMITQ on QM to their destination\n"
        "queues on queue manager TOQM, each exactly once, even when interrupted\n"
        "(run it again to finish).  A message that cannot be put on its destination\n"
@@ -238,7 +337,10 @@ const std::vector<Verb>& verbs() {
        "  --name NAME            the channel's name (default: XMITQ, cut to 20 characters)\n"
        "  --batch N              messages per unit of work (1-10000, default 50)\n"
        "  --wait SECONDS         wait this long for more messages before ending (default 0)\n",
-       {{"--name", "--batch", "--wait"}, with_help({})}, 3, 3, run_channel},
+       {{"--name", "--batch", "--wait"}, with_help({})},
+       3,
+       3,
+       run_channel},
   };
   return v;
 }
@@ -283,4 +385,6 @@ int main(int argc, char** argv) {
 
 }  // namespace kxqm::tool
 
-int main(int argc, char** argv) { return kxqm::tool::main(argc, argv); }
+int main(int argc, char** argv) {
+  return kxqm::tool::main(argc, argv);
+}

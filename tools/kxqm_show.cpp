@@ -13,7 +13,9 @@ namespace kxqm::tool {
 
 namespace {
 
-const char* yes_no(std::int32_t v) { return v ? "yes" : "no"; }
+const char* yes_no(std::int32_t v) {
+  return v ? "yes" : "no";
+}
 
 // The attributes of a queue as (key, value, is_number) rows.
 struct Row {
@@ -67,7 +69,8 @@ std::vector<Row> queue_rows(const QueueDefinition& q) {
       {"remote_qmgr", q.text(QueueText::kRemoteQmgrName), false},
       {"xmit_queue", q.text(QueueText::kXmitQueueName), false},
       {"trigger", q.get(QueueInt::kTriggerControl) ? "on" : "off", false},
-      {"trigger_type", trigger_type >= 0 && trigger_type <= 3 ? kTriggerTypes[trigger_type] : "?", false},
+      {"trigger_type", trigger_type >= 0 && trigger_type <= 3 ? kTriggerTypes[trigger_type] : "?",
+       false},
       {"trigger_depth", num(q.get(QueueInt::kTriggerDepth)), true},
       {"trigger_priority", num(q.get(QueueInt::kTriggerMsgPriority)), true},
       {"trigger_data", q.text(QueueText::kTriggerData), false},
@@ -87,18 +90,21 @@ std::vector<Row> process_rows(const ProcessDefinition& p) {
   if (p.appl_type == KXAT_POSIX) type = "posix";
   if (p.appl_type == KXAT_SCRIPT) type = "script";
   return {
-      {"name", p.name, false},          {"appl_type", type, false},
-      {"appl_id", p.appl_id, false},    {"env_data", p.env_data, false},
+      {"name", p.name, false},           {"appl_type", type, false},
+      {"appl_id", p.appl_id, false},     {"env_data", p.env_data, false},
       {"user_data", p.user_data, false}, {"description", p.description, false},
   };
 }
 
-const char* event_switch(std::int32_t v) { return v == KXEVR_ENABLED ? "enabled" : "disabled"; }
+const char* event_switch(std::int32_t v) {
+  return v == KXEVR_ENABLED ? "enabled" : "disabled";
+}
 
 void json_object(std::ostream& out, const std::vector<Row>& rows, const std::string& indent) {
   out << "{";
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    out << (i ? "," : "") << "\n" << indent << "  " << json_string(rows[i].key) << ": "
+    out << (i ? "," : "") << "\n"
+        << indent << "  " << json_string(rows[i].key) << ": "
         << (rows[i].number ? rows[i].value : json_string(rows[i].value));
   }
   out << "\n" << indent << "}";
@@ -107,7 +113,8 @@ void json_object(std::ostream& out, const std::vector<Row>& rows, const std::str
 void key_values(std::ostream& out, const std::vector<Row>& rows) {
   std::size_t width = 0;
   for (const auto& r : rows) width = std::max(width, r.key.size());
-  for (const auto& r : rows) out << r.key << std::string(width - r.key.size() + 2, ' ') << r.value << "\n";
+  for (const auto& r : rows)
+    out << r.key << std::string(width - r.key.size() + 2, ' ') << r.value << "\n";
 }
 
 // The rows' values under the keys picked, as a table with the headers given.
@@ -157,7 +164,8 @@ void show_qmgr_list(std::ostream& out, const std::vector<std::string>& names,
 
 void show_qmgr(std::ostream& out, const QmgrDefinition& qmgr, bool is_default,
                const std::string& store, const std::vector<QueueDefinition>& queues,
-               const std::vector<ProcessDefinition>& processes, std::size_t connections, bool json) {
+               const std::vector<ProcessDefinition>& processes, std::size_t connections,
+               bool json) {
   std::vector<Row> rows = {
       {"name", qmgr.name, false},
       {"description", qmgr.text(QmgrText::kDescription), false},
@@ -174,7 +182,8 @@ void show_qmgr(std::ostream& out, const QmgrDefinition& qmgr, bool is_default,
       {"max_msg_length", std::to_string(qmgr.get(QmgrInt::kMaxMsgLength)), true},
       {"max_uncommitted", std::to_string(qmgr.get(QmgrInt::kMaxUncommittedMsgs)), true},
       {"connections", std::to_string(connections), true},
-      {"created", qmgr.text(QmgrText::kCreationDate) + " " + qmgr.text(QmgrText::kCreationTime), false},
+      {"created", qmgr.text(QmgrText::kCreationDate) + " " + qmgr.text(QmgrText::kCreationTime),
+       false},
   };
   if (json) {
     out << "{\n  \"queue_manager\": ";
@@ -194,11 +203,22 @@ void show_qmgr(std::ostream& out, const QmgrDefinition& qmgr, bool is_default,
   }
   key_values(out, rows);
   out << "\n";
-  const std::vector<std::string> header = {"QUEUE", "TYPE", "DEPTH", "MAXDEPTH", "MAXMSGLEN", "PRI",
-                                           "PERSIST", "SEQUENCE", "GET", "PUT", "IN", "OUT", "UNCOMMITTED"};
-  const std::vector<std::string> keys = {"name", "type", "depth", "max_depth", "max_msg_length",
-                                         "default_priority", "default_persistent", "sequence", "get",
-                                         "put", "open_input", "open_output", "uncommitted"};
+  const std::vector<std::string> header = {
+      "QUEUE",    "TYPE", "DEPTH", "MAXDEPTH", "MAXMSGLEN", "PRI",        "PERSIST",
+      "SEQUENCE", "GET",  "PUT",   "IN",       "OUT",       "UNCOMMITTED"};
+  const std::vector<std::string> keys = {"name",
+                                         "type",
+                                         "depth",
+                                         "max_depth",
+                                         "max_msg_length",
+                                         "default_priority",
+                                         "default_persistent",
+                                         "sequence",
+                                         "get",
+                                         "put",
+                                         "open_input",
+                                         "open_output",
+                                         "uncommitted"};
   std::vector<std::vector<Row>> all;
   for (const auto& q : queues) all.push_back(queue_rows(q));
   picked_table(out, header, keys, all);

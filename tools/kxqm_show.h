@@ -22,7 +22,6 @@ void show_process_list(std::ostream& out, const std::vector<ProcessDefinition>& 
                        bool json);
 void show_queue(std::ostream& out, const QueueDefinition& queue, bool json);
 // The connections registered on a queue manager: who is using it.
-void show_connections(std::ostream& out, const std::vector<ConnectionInfo>& connections,
-                      bool json);
+void show_connections(std::ostream& out, const std::vector<ConnectionInfo>& connections, bool json);
 
 }  // namespace kxqm::tool

@@ -99,8 +99,8 @@ std::string run_rexx(const std::string& source) {
   RXSTRING instore[2] = {{text.size(), text.data()}, {0, nullptr}};
   RXSTRING result = {0, nullptr};
   SHORT rc = 0;
-  long start_rc = RexxStart(0, nullptr, "bench.rexx", instore, "SYSTEM", RXCOMMAND, nullptr, &rc,
-                            &result);
+  long start_rc =
+      RexxStart(0, nullptr, "bench.rexx", instore, "SYSTEM", RXCOMMAND, nullptr, &rc, &result);
   std::string out = result.strptr ? std::string(result.strptr, result.strlength) : "";
   if (result.strptr) RexxFreeMemory(result.strptr);
   if (instore[1].strptr) RexxFreeMemory(instore[1].strptr);
@@ -188,7 +188,8 @@ int main(int argc, char** argv) {
   char home_pattern[] = "/tmp/zolka-bench-XXXXXX";
   const char* home = mkdtemp(home_pattern);
   setenv("KXQM_HOME", home, 1);
-  if (run_kxqm("create", "BENCH.QM", nullptr) != 0 || run_kxqm("define", "BENCH.QM", "BENCH.Q") != 0) {
+  if (run_kxqm("create", "BENCH.QM", nullptr) != 0 ||
+      run_kxqm("define", "BENCH.QM", "BENCH.Q") != 0) {
     std::fprintf(stderr, "package_bench: cannot create the queue manager\n");
     return 1;
   }

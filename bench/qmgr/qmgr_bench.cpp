@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "admin/admin.h"
+#include "bench_engine.h"
 #include "engine/defaults.h"
 #include "engine/names.h"
-#include "bench_engine.h"
 #include "kxic.h"
 #include "pg_baseline.h"
 #include "store/pg_store.h"
@@ -142,8 +142,8 @@ int main(int argc, char** argv) {
   }
   std::string baseline = kxqm::qmgr_path(dir, "BASELINE") + "/store.db";
 
-  const Case cases[] = {{100, false, false}, {100, false, true}, {100, true, false},
-                        {100, true, true},   {10240, false, false}, {10240, false, true},
+  const Case cases[] = {{100, false, false},  {100, false, true},    {100, true, false},
+                        {100, true, true},    {10240, false, false}, {10240, false, true},
                         {10240, true, false}, {10240, true, true}};
   auto count_for = [&](const Case& c) {
     return c.persistent ? std::max(kUnit, (n / 4) - (n / 4) % kUnit) : n;
@@ -153,8 +153,8 @@ int main(int argc, char** argv) {
                 c.persistent ? "persistent" : "not", c.unit_of_work ? "yes" : "no", count, engine,
                 bare, engine / bare);
   };
-  std::printf("%-11s %-7s %-11s %-7s %7s %10s %10s %7s\n", "store", "size", "persistence",
-              "syncpt", "msgs", "engine/s", "bare/s", "ratio");
+  std::printf("%-11s %-7s %-11s %-7s %7s %10s %10s %7s\n", "store", "size", "persistence", "syncpt",
+              "msgs", "engine/s", "bare/s", "ratio");
   for (const auto& c : cases) {
     int count = count_for(c);
     // Alternate the two and keep the better of two rounds of each, so that
@@ -174,8 +174,8 @@ int main(int argc, char** argv) {
     const std::string suffix = std::to_string(getpid());
     const std::string engine_schema = "kxbench_engine_" + suffix;
     const std::string bare_schema = "kxbench_bare_" + suffix;
-    for (auto [qm, schema] : {std::pair<const char*, std::string>{"PGBENCH", engine_schema},
-                              {"PGBASE", bare_schema}}) {
+    for (auto [qm, schema] :
+         {std::pair<const char*, std::string>{"PGBENCH", engine_schema}, {"PGBASE", bare_schema}}) {
       kxqm::admin::Result r = kxqm::admin::create_qmgr(qm, "", {pg_url, schema});
       if (!r.ok) std::fprintf(stderr, "qmgr_bench: %s\n", r.error.c_str());
       check(r.ok, "create PostgreSQL queue manager");
@@ -199,11 +199,11 @@ int main(int argc, char** argv) {
         for (int round = 0; round < 2; ++round) {
           bare = std::max(bare, kxqm::bench::pg_baseline_consumers_rate(pg_url, bare_schema,
                                                                         consumers, consumed, 100));
-          engine = std::max(engine, kxqm::bench::engine_consumers_rate(
-                                        "PGBENCH", consumers, consumed, 100, syncpoint));
+          engine = std::max(engine, kxqm::bench::engine_consumers_rate("PGBENCH", consumers,
+                                                                       consumed, 100, syncpoint));
         }
-        std::printf("%-11s %-9d %-7d %-7s %7d %10.0f %10.0f %7.2f\n", "postgresql", consumers,
-                    100, syncpoint ? "yes" : "no", consumed, engine, bare, engine / bare);
+        std::printf("%-11s %-9d %-7d %-7s %7d %10.0f %10.0f %7.2f\n", "postgresql", consumers, 100,
+                    syncpoint ? "yes" : "no", consumed, engine, bare, engine / bare);
       }
     }
     std::string ignored;

@@ -10,8 +10,11 @@
 namespace kxqm::admin {
 
 std::string check_queue_definition(const QueueDefinition& q) {
-  if (!valid_object_name(q.name)) return "invalid queue name " + quoted(q.name) + "; " + name_rules();
-  auto in = [&](QueueInt a, std::int32_t lo, std::int32_t hi) { return q.get(a) >= lo && q.get(a) <= hi; };
+  if (!valid_object_name(q.name))
+    return "invalid queue name " + quoted(q.name) + "; " + name_rules();
+  auto in = [&](QueueInt a, std::int32_t lo, std::int32_t hi) {
+    return q.get(a) >= lo && q.get(a) <= hi;
+  };
   if (!in(QueueInt::kMaxDepth, 0, kMaxDepthLimit))
     return "max depth must be between 0 and " + std::to_string(kMaxDepthLimit);
   if (!in(QueueInt::kMaxMsgLength, 0, kMaxMsgLengthLimit))
@@ -27,16 +30,20 @@ std::string check_queue_definition(const QueueDefinition& q) {
     return "trigger message priority must be between 0 and 9";
   if (!in(QueueInt::kTriggerType, KXTT_NONE, KXTT_DEPTH))
     return "trigger type must be none, first, every or depth";
-  if (!in(QueueInt::kUsage, KXUS_NORMAL, KXUS_TRANSMISSION)) return "usage must be normal or transmission";
+  if (!in(QueueInt::kUsage, KXUS_NORMAL, KXUS_TRANSMISSION))
+    return "usage must be normal or transmission";
   if (!in(QueueInt::kDepthHighLimit, 0, 100) || !in(QueueInt::kDepthLowLimit, 0, 100))
     return "depth limits are percentages from 0 to 100";
-  if (q.text(QueueText::kDescription).size() > 64) return "the description is longer than 64 characters";
-  if (q.text(QueueText::kTriggerData).size() > 64) return "the trigger data is longer than 64 characters";
-  for (QueueText t : {QueueText::kInitiationQueue, QueueText::kProcessName, QueueText::kBaseQueueName,
-                      QueueText::kRemoteQueueName, QueueText::kRemoteQmgrName,
-                      QueueText::kXmitQueueName}) {
+  if (q.text(QueueText::kDescription).size() > 64)
+    return "the description is longer than 64 characters";
+  if (q.text(QueueText::kTriggerData).size() > 64)
+    return "the trigger data is longer than 64 characters";
+  for (QueueText t :
+       {QueueText::kInitiationQueue, QueueText::kProcessName, QueueText::kBaseQueueName,
+        QueueText::kRemoteQueueName, QueueText::kRemoteQmgrName, QueueText::kXmitQueueName}) {
     const std::string& n = q.text(t);
-    if (!n.empty() && !valid_object_name(n)) return "invalid name " + quoted(n) + "; " + name_rules();
+    if (!n.empty() && !valid_object_name(n))
+      return "invalid name " + quoted(n) + "; " + name_rules();
   }
   const KXLONG type = q.get(QueueInt::kQueueType);
   if (type == KXQT_ALIAS && q.text(QueueText::kBaseQueueName).empty())
@@ -52,7 +59,8 @@ std::string check_queue_definition(const QueueDefinition& q) {
 }
 
 std::string check_process_definition(const ProcessDefinition& p) {
-  if (!valid_object_name(p.name)) return "invalid process name " + quoted(p.name) + "; " + name_rules();
+  if (!valid_object_name(p.name))
+    return "invalid process name " + quoted(p.name) + "; " + name_rules();
   if (p.appl_type < 0) return "the application type must not be negative";
   if (p.appl_id.size() > 256) return "the application id is longer than 256 characters";
   if (p.env_data.size() > 128) return "the environment data is longer than 128 characters";
@@ -127,7 +135,8 @@ Result QmgrAdmin::clear_queue(const std::string& name, int* removed,
   if (s == StoreStatus::kInUse)
     return Result::failure("queue " + quoted(name) +
                            " is open for input or output or has uncommitted messages; close it"
-                           " first (see 'kxqm show " + qmgr_.name + " " + name + "')");
+                           " first (see 'kxqm show " +
+                           qmgr_.name + " " + name + "')");
   if (s == StoreStatus::kNotFound) return unknown_queue(qmgr_.name, name);
   if (s != StoreStatus::kOk) return Result::failure(status_text(s));
   return Result::success();
@@ -150,7 +159,8 @@ Result QmgrAdmin::alter_qmgr(const QmgrDefinition& changed) {
     return Result::failure("the description is longer than 64 characters");
   for (QmgrText t : {QmgrText::kDeadLetterQueue, QmgrText::kDefXmitQueue}) {
     const std::string& n = changed.text(t);
-    if (!n.empty() && !valid_object_name(n)) return Result::failure("invalid queue name " + quoted(n) + "; " + name_rules());
+    if (!n.empty() && !valid_object_name(n))
+      return Result::failure("invalid queue name " + quoted(n) + "; " + name_rules());
   }
   StoreStatus s = session_->change_qmgr(changed);
   if (s != StoreStatus::kOk) return Result::failure(status_text(s));

@@ -3,9 +3,13 @@
 
 namespace kxqm::admin {
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+std::string quoted(const std::string& s) {
+  return "'" + s + "'";
+}
 
-std::string name_rules() { return "use 1 to 48 characters from A-Z a-z 0-9 . _ / %"; }
+std::string name_rules() {
+  return "use 1 to 48 characters from A-Z a-z 0-9 . _ / %";
+}
 
 std::string status_text(StoreStatus s) {
   switch (s) {

@@ -56,7 +56,9 @@ bool remove_dir(const std::string& dir) {
   return rmdir(dir.c_str()) == 0 && ok;
 }
 
-bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+bool exists(const std::string& path) {
+  return access(path.c_str(), F_OK) == 0;
+}
 
 Result bad_name(const std::string& name) {
   return Result::failure("invalid queue manager name " + quoted(name) + "; " + name_rules());
@@ -88,7 +90,8 @@ Result move_into_place(const std::string& temp, const std::string& final_dir,
     remove_dir(temp);
     if (err == EEXIST || err == ENOTEMPTY)
       return Result::failure("queue manager " + quoted(name) + " already exists");
-    return Result::failure("cannot create queue manager " + quoted(name) + ": " + std::strerror(err));
+    return Result::failure("cannot create queue manager " + quoted(name) + ": " +
+                           std::strerror(err));
   }
   return Result::success();
 }
@@ -121,15 +124,15 @@ Result create_on_server(const std::string& name, const QmgrDefinition& qmgr,
   if (s == StoreStatus::kAlreadyExists)
     return Result::failure("schema " + place.schema +
                            " already exists in that database; if it holds the queue manager, make "
-                           "it known here with 'kxqm attach " + name +
-                           " --url URL', else choose another with --schema");
+                           "it known here with 'kxqm attach " +
+                           name + " --url URL', else choose another with --schema");
   if (s != StoreStatus::kOk)
     return Result::failure("cannot create queue manager " + quoted(name) + ": " +
                            server_failure(s, error));
   auto store = PgStore::open(place.url, place.schema);
   s = define_system_queues(*store);
-  if (s == StoreStatus::kOk && !write_server_entry(temp, {StoreLocation::Kind::kPostgresql,
-                                                          place.url, place.schema}))
+  if (s == StoreStatus::kOk &&
+      !write_server_entry(temp, {StoreLocation::Kind::kPostgresql, place.url, place.schema}))
     s = StoreStatus::kFailed;
   if (s != StoreStatus::kOk) {
     PgStore::drop(place.url, place.schema, &error);
@@ -172,7 +175,8 @@ Result create_qmgr(const std::string& name, const std::string& description,
   }
   const std::string home = kxqm_home();
   const std::string final_dir = qmgr_path(home, name);
-  if (exists(final_dir)) return Result::failure("queue manager " + quoted(name) + " already exists");
+  if (exists(final_dir))
+    return Result::failure("queue manager " + quoted(name) + " already exists");
   std::string temp;
   if (Result r = make_temp_dir(home, name, &temp); !r.ok) return r;
   QmgrDefinition qmgr = kxqm::default_qmgr(name);
@@ -216,7 +220,8 @@ Result attach_qmgr(const std::string& name, const StorePlace& where) {
   if (session) s = session->read_qmgr(&found);
   if (s == StoreStatus::kNotFound)
     return Result::failure("there is no queue manager in schema " + place.schema +
-                           " of that database; create it with 'kxqm create " + name + " --url URL'");
+                           " of that database; create it with 'kxqm create " + name +
+                           " --url URL'");
   if (s != StoreStatus::kOk)
     return Result::failure("cannot attach queue manager " + quoted(name) + ": " +
                            server_failure(s, store->last_error()));
@@ -243,9 +248,11 @@ Result detach_qmgr(const std::string& name) {
     return Result::failure("queue manager " + quoted(name) +
                            " keeps its messages on this machine; delete it with 'kxqm delete " +
                            name + "'");
-  std::string gone = home + "/qmgrs/.detached-" + encode_qmgr_dir(name) + "-" + std::to_string(getpid());
+  std::string gone =
+      home + "/qmgrs/.detached-" + encode_qmgr_dir(name) + "-" + std::to_string(getpid());
   if (rename(dir.c_str(), gone.c_str()) != 0 || !remove_dir(gone))
-    return Result::failure("cannot detach queue manager " + quoted(name) + ": " + std::strerror(errno));
+    return Result::failure("cannot detach queue manager " + quoted(name) + ": " +
+                           std::strerror(errno));
   if (default_qmgr() == name) unlink(default_qmgr_file(home).c_str());
   return Result::success();
 }
@@ -264,7 +271,8 @@ Result delete_qmgr(const std::string& name, bool force) {
     // A queue manager whose server cannot be reached cannot be deleted for
     // everyone; forgetting it here is detach's work.
     if (!r.ok && on_server)
-      return Result::failure(r.error + "; 'kxqm detach " + name + "' forgets it on this machine only");
+      return Result::failure(r.error + "; 'kxqm detach " + name +
+                             "' forgets it on this machine only");
     if (r.ok && !force) {
       std::vector<ConnectionInfo> connections;
       admin->list_connections(&connections);
@@ -275,9 +283,11 @@ Result delete_qmgr(const std::string& name, bool force) {
     }
   }
   // Move it out of the way first: from then on nobody here can connect to it.
-  std::string doomed = home + "/qmgrs/.deleted-" + encode_qmgr_dir(name) + "-" + std::to_string(getpid());
+  std::string doomed =
+      home + "/qmgrs/.deleted-" + encode_qmgr_dir(name) + "-" + std::to_string(getpid());
   if (rename(dir.c_str(), doomed.c_str()) != 0)
-    return Result::failure("cannot delete queue manager " + quoted(name) + ": " + std::strerror(errno));
+    return Result::failure("cannot delete queue manager " + quoted(name) + ": " +
+                           std::strerror(errno));
   if (on_server) {
     std::string error;
     StoreStatus s = PgStore::drop(location.url, location.schema, &error);
@@ -329,7 +339,9 @@ Result set_default_qmgr(const std::string& name) {
   return Result::success();
 }
 
-std::string default_qmgr() { return read_default_qmgr(kxqm_home()); }
+std::string default_qmgr() {
+  return read_default_qmgr(kxqm_home());
+}
 
 Result QmgrAdmin::open(const std::string& name, std::unique_ptr<QmgrAdmin>* out) {
   if (!valid_object_name(name)) return bad_name(name);
@@ -341,11 +353,15 @@ Result QmgrAdmin::open(const std::string& name, std::unique_ptr<QmgrAdmin>* out)
   std::unique_ptr<QmgrAdmin> a(new QmgrAdmin());
   StoreStatus s;
   a->store_ = open_store(dir, location, &s);
-  if (!a->store_) return s == StoreStatus::kNotFound ? unknown_qmgr(name) : Result::failure(status_text(s));
+  if (!a->store_)
+    return s == StoreStatus::kNotFound ? unknown_qmgr(name) : Result::failure(status_text(s));
   a->session_ = a->store_->open_session(&s);
-  if (!a->session_ && s == StoreStatus::kNotFound && location.kind == StoreLocation::Kind::kPostgresql)
-    return Result::failure("queue manager " + quoted(name) + " is gone from its database; "
-                           "'kxqm detach " + name + "' forgets it here");
+  if (!a->session_ && s == StoreStatus::kNotFound &&
+      location.kind == StoreLocation::Kind::kPostgresql)
+    return Result::failure("queue manager " + quoted(name) +
+                           " is gone from its database; "
+                           "'kxqm detach " +
+                           name + "' forgets it here");
   if (!a->session_) return Result::failure(server_failure(s, a->store_->last_error()));
   s = a->session_->read_qmgr(&a->qmgr_);
   if (s != StoreStatus::kOk) return Result::failure(status_text(s));

@@ -86,8 +86,8 @@ KXIC_API void KXDISC(KXHCONN* hconn, KXLONG* cc, KXLONG* reason) {
 
 KXIC_API void KXCMIT(KXHCONN hconn, KXLONG* cc, KXLONG* reason) {
   if (cc == nullptr || reason == nullptr) return;
-  report(guarded([&] { return on_connection(hconn, [](Connection& c) { return c.commit(); }); }), cc,
-         reason);
+  report(guarded([&] { return on_connection(hconn, [](Connection& c) { return c.commit(); }); }),
+         cc, reason);
 }
 
 KXIC_API void KXBACK(KXHCONN hconn, KXLONG* cc, KXLONG* reason) {
@@ -178,9 +178,9 @@ KXIC_API void KXPUT(KXHCONN hconn, KXHOBJ hobj, KXMD* md, KXPMO* pmo, KXLONG dat
              if (pmo == nullptr) return Outcome::fail(KXRC_PMO_ERROR);
              if (data_length < 0) return Outcome::fail(KXRC_DATA_LENGTH_ERROR);
              if (data_length > 0 && data == nullptr) return Outcome::fail(KXRC_BUFFER_ERROR);
-             return c.put(hobj, md, pmo,
-                          {static_cast<const std::uint8_t*>(data),
-                           static_cast<std::size_t>(data_length)});
+             return c.put(
+                 hobj, md, pmo,
+                 {static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(data_length)});
            });
          }),
          cc, reason);
@@ -196,10 +196,10 @@ KXIC_API void KXGET(KXHCONN hconn, KXHOBJ hobj, KXMD* md, KXGMO* gmo, KXLONG buf
              if (gmo == nullptr) return Outcome::fail(KXRC_GMO_ERROR);
              if (buffer_length < 0) return Outcome::fail(KXRC_BUFFER_LENGTH_ERROR);
              if (buffer_length > 0 && buffer == nullptr) return Outcome::fail(KXRC_BUFFER_ERROR);
-             return c.get(hobj, md, gmo,
-                          {static_cast<std::uint8_t*>(buffer),
-                           static_cast<std::size_t>(buffer_length)},
-                          data_length);
+             return c.get(
+                 hobj, md, gmo,
+                 {static_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(buffer_length)},
+                 data_length);
            });
          }),
          cc, reason);

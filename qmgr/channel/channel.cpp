@@ -22,7 +22,9 @@ struct Taken {
   std::vector<std::uint8_t> data;  // header and data
 };
 
-std::string reason_text(KXLONG reason) { return "reason " + std::to_string(reason); }
+std::string reason_text(KXLONG reason) {
+  return "reason " + std::to_string(reason);
+}
 
 std::string connect_failure(const std::string& qmgr, KXLONG reason) {
   if (reason == KXRC_Q_MGR_NAME_ERROR)
@@ -88,22 +90,26 @@ bool ChannelRun::start() {
   if (xmit.get(QueueInt::kQueueType) != KXQT_LOCAL ||
       xmit.get(QueueInt::kUsage) != KXUS_TRANSMISSION)
     return fail("queue '" + options_.xmit_queue +
-                "' is not a transmission queue; alter it with 'kxqm alter " +
-                options_.source_qmgr + " " + options_.xmit_queue + " --usage transmission'");
+                "' is not a transmission queue; alter it with 'kxqm alter " + options_.source_qmgr +
+                " " + options_.xmit_queue + " --usage transmission'");
   xmit_id_ = xmit.id;
   o = source_->claim_channel(options_.name);
   if (o.failed())
-    return fail("channel '" + options_.name + "' is being run by another process; wait for it to end");
+    return fail("channel '" + options_.name +
+                "' is being run by another process; wait for it to end");
   claimed_ = true;
   KXOD od;
   kx_init_od(&od);
   pad_into_field(od.ObjectName, sizeof od.ObjectName, options_.xmit_queue);
   o = source_->open(&od, KXOO_INPUT_SHARED, &xmit_);
   if (o.failed())
-    return fail("cannot open '" + options_.xmit_queue + "' for input (" + reason_text(o.reason) + ")");
+    return fail("cannot open '" + options_.xmit_queue + "' for input (" + reason_text(o.reason) +
+                ")");
   if (!remove_in_doubt()) return false;
-  report_channel_started(source_->session(), options_.name, options_.xmit_queue, options_.dest_qmgr);
-  report_channel_started(dest_->session(), options_.name, options_.xmit_queue, options_.source_qmgr);
+  report_channel_started(source_->session(), options_.name, options_.xmit_queue,
+                         options_.dest_qmgr);
+  report_channel_started(dest_->session(), options_.name, options_.xmit_queue,
+                         options_.source_qmgr);
   return true;
 }
 
@@ -256,6 +262,8 @@ ChannelReport ChannelRun::run() {
 
 }  // namespace
 
-ChannelReport run_channel(const ChannelOptions& options) { return ChannelRun(options).run(); }
+ChannelReport run_channel(const ChannelOptions& options) {
+  return ChannelRun(options).run();
+}
 
 }  // namespace kxqm::channel

@@ -23,19 +23,19 @@ namespace kxqm::channel {
 
 struct ChannelReport {
   bool ok = true;
-  std::string error;   // one line, when not ok
-  int moved = 0;       // messages delivered to their destination queues
+  std::string error;  // one line, when not ok
+  int moved = 0;      // messages delivered to their destination queues
   int dead_lettered = 0;
   int in_doubt_removed = 0;  // delivered before a crash, removed from the queue now
   int batches = 0;
 };
 
 struct ChannelOptions {
-  std::string name;            // the channel's name, at most 20 characters
-  std::string source_qmgr;     // the sending queue manager
-  std::string xmit_queue;      // its transmission queue
-  std::string dest_qmgr;       // the receiving queue manager
-  int batch_size = 50;         // messages per pair of units of work
+  std::string name;         // the channel's name, at most 20 characters
+  std::string source_qmgr;  // the sending queue manager
+  std::string xmit_queue;   // its transmission queue
+  std::string dest_qmgr;    // the receiving queue manager
+  int batch_size = 50;      // messages per pair of units of work
   // How long to wait for more messages once the transmission queue is empty.
   std::chrono::milliseconds wait{0};
   // When set, told after each batch that arrived: the report so far and

@@ -28,7 +28,7 @@ Outcome Connection::connect(std::string_view requested_name, std::unique_ptr<Con
   c->session_ = c->store_->open_session(&status);
   if (!c->session_) {
     return Outcome::fail(status == StoreStatus::kNotFound ? KXRC_Q_MGR_NAME_ERROR
-                                                           : KXRC_Q_MGR_NOT_AVAILABLE);
+                                                          : KXRC_Q_MGR_NOT_AVAILABLE);
   }
   if (c->session_->read_qmgr(&c->qmgr_) != StoreStatus::kOk)
     return Outcome::fail(KXRC_Q_MGR_NOT_AVAILABLE);

@@ -56,8 +56,8 @@ class Connection {
   Outcome last_channel_batch(std::string_view channel, std::vector<std::int64_t>* seqs);
   // Gets under syncpoint, in arrival order whatever the queue's delivery
   // sequence, and tells the message's sequence number in the store.
-  Outcome get_for_channel(KXHOBJ hobj, KXMD* md, std::vector<std::uint8_t>* data,
-                          std::int64_t* seq, std::chrono::milliseconds wait);
+  Outcome get_for_channel(KXHOBJ hobj, KXMD* md, std::vector<std::uint8_t>* data, std::int64_t* seq,
+                          std::chrono::milliseconds wait);
   // Removes the message with sequence number seq, if it is still there.
   Outcome remove_message(KXHOBJ hobj, std::int64_t seq, bool* removed);
   // Puts an undeliverable message on the dead-letter queue in this

@@ -48,10 +48,14 @@ Outcome Connection::inquire(KXHOBJ hobj, std::span<const KXLONG> selectors,
   }
   if (s != StoreStatus::kOk) return Outcome::fail(reason_for(s, KXRC_Q_DELETED));
   auto int_value = [&](KXLONG sel) {
-    return is_queue ? queue_int(queue, sel) : is_process ? process_int(process, sel) : qmgr_int(qmgr, sel);
+    return is_queue     ? queue_int(queue, sel)
+           : is_process ? process_int(process, sel)
+                        : qmgr_int(qmgr, sel);
   };
   auto text_value = [&](KXLONG sel) {
-    return is_queue ? queue_text(queue, sel) : is_process ? process_text(process, sel) : qmgr_text(qmgr, sel);
+    return is_queue     ? queue_text(queue, sel)
+           : is_process ? process_text(process, sel)
+                        : qmgr_text(qmgr, sel);
   };
 
   Outcome result = Outcome::ok();
@@ -107,7 +111,8 @@ Outcome Connection::set(KXHOBJ hobj, std::span<const KXLONG> selectors,
     } else {
       auto length = static_cast<std::size_t>(a->length);
       if (char_attrs.size() < next_char + length) return Outcome::fail(KXRC_CHAR_ATTR_LENGTH_ERROR);
-      texts.push_back({*settable_queue_text(sel), name_from_field(char_attrs.data() + next_char, length)});
+      texts.push_back(
+          {*settable_queue_text(sel), name_from_field(char_attrs.data() + next_char, length)});
       next_char += length;
     }
   }

@@ -83,15 +83,15 @@ Outcome Connection::remove_message(KXHOBJ hobj, std::int64_t seq, bool* removed)
   query.exact_seq = seq;
   query.now_ms = 0;  // even an expired message is removed, not skipped
   FoundMessage found;
-  StoreStatus s = session_->take_message(query, TakeMode::kRemove, connection_id_, {}, true, &found);
+  StoreStatus s =
+      session_->take_message(query, TakeMode::kRemove, connection_id_, {}, true, &found);
   if (s == StoreStatus::kNoMessage) return Outcome::ok();
   if (s != StoreStatus::kOk) return Outcome::fail(reason_for(s, KXRC_Q_DELETED));
   *removed = true;
   return Outcome::ok();
 }
 
-Outcome Connection::dead_letter(const UndeliveredMessage& message,
-                                std::string_view put_appl_name) {
+Outcome Connection::dead_letter(const UndeliveredMessage& message, std::string_view put_appl_name) {
   if (ended_) return Outcome::fail(KXRC_HCONN_ERROR);
   QmgrDefinition current;
   if (session_->read_qmgr(&current) == StoreStatus::kOk) qmgr_ = current;

@@ -68,7 +68,8 @@ Outcome Connection::get(KXHOBJ hobj, KXMD* md, KXGMO* gmo, std::span<std::uint8_
 
   const KXLONG options = gmo->Options;
   const bool browse = (options & kBrowseOptions) != 0;
-  const bool under_cursor = (options & (KXGMO_BROWSE_MSG_UNDER_CURSOR | KXGMO_MSG_UNDER_CURSOR)) != 0;
+  const bool under_cursor =
+      (options & (KXGMO_BROWSE_MSG_UNDER_CURSOR | KXGMO_MSG_UNDER_CURSOR)) != 0;
   const bool syncpoint = (options & KXGMO_SYNCPOINT) != 0;
   if (syncpoint && uncommitted_ >= qmgr_.get(QmgrInt::kMaxUncommittedMsgs))
     return Outcome::fail(KXRC_SYNCPOINT_LIMIT_REACHED);
@@ -88,15 +89,15 @@ Outcome Connection::get(KXHOBJ hobj, KXMD* md, KXGMO* gmo, std::span<std::uint8_
     KXLONG refused = alias_refusal(*handle, QueueInt::kInhibitGet, KXRC_GET_INHIBITED);
     if (refused != KXRC_NONE) return Outcome::fail(refused);
   }
-  const TakeMode mode = browse ? TakeMode::kBrowse
-                               : (syncpoint ? TakeMode::kRemovePending : TakeMode::kRemove);
+  const TakeMode mode =
+      browse ? TakeMode::kBrowse : (syncpoint ? TakeMode::kRemovePending : TakeMode::kRemove);
   const bool accept_truncated = (options & KXGMO_ACCEPT_TRUNCATED_MSG) != 0;
 
   // A wait only makes sense for the next message, not for one under the cursor.
   const bool waits = (options & KXGMO_WAIT) != 0 && !under_cursor;
   const bool unlimited = gmo->WaitInterval == KXWI_UNLIMITED;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(waits && !unlimited ? gmo->WaitInterval : 0);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(waits && !unlimited ? gmo->WaitInterval : 0);
 
   FoundMessage found;
   StoreStatus s;
@@ -119,7 +120,8 @@ Outcome Connection::get(KXHOBJ hobj, KXMD* md, KXGMO* gmo, std::span<std::uint8_
 
   if (s == StoreStatus::kNoMessage)
     return Outcome::fail(under_cursor ? KXRC_NO_MSG_UNDER_CURSOR : KXRC_NO_MSG_AVAILABLE);
-  if (s == StoreStatus::kGetInhibited) report_inhibited(*session_, KXRC_GET_INHIBITED, handle->name);
+  if (s == StoreStatus::kGetInhibited)
+    report_inhibited(*session_, KXRC_GET_INHIBITED, handle->name);
   if (s != StoreStatus::kOk && s != StoreStatus::kTruncated)
     return Outcome::fail(reason_for(s, KXRC_Q_DELETED));
   if (found.descriptor.size() != sizeof(KXMD)) return Outcome::fail(KXRC_OBJECT_DAMAGED);

@@ -17,7 +17,8 @@ namespace kxqm {
 namespace {
 
 constexpr KXLONG kInputOptions = KXOO_INPUT_AS_Q_DEF | KXOO_INPUT_SHARED | KXOO_INPUT_EXCLUSIVE;
-constexpr KXLONG kAccessOptions = kInputOptions | KXOO_BROWSE | KXOO_OUTPUT | KXOO_INQUIRE | KXOO_SET;
+constexpr KXLONG kAccessOptions =
+    kInputOptions | KXOO_BROWSE | KXOO_OUTPUT | KXOO_INQUIRE | KXOO_SET;
 constexpr KXLONG kContextOptions = KXOO_PASS_IDENTITY_CONTEXT | KXOO_PASS_ALL_CONTEXT |
                                    KXOO_SET_IDENTITY_CONTEXT | KXOO_SET_ALL_CONTEXT;
 constexpr KXLONG kAllOpenOptions = kAccessOptions | kContextOptions | KXOO_SAVE_ALL_CONTEXT |
@@ -36,7 +37,9 @@ KXHOBJ next_object_handle() {
   }
 }
 
-int bit_count(KXLONG v) { return __builtin_popcount(static_cast<unsigned>(v)); }
+int bit_count(KXLONG v) {
+  return __builtin_popcount(static_cast<unsigned>(v));
+}
 
 // The name of a new dynamic queue: the pattern itself, or its part before
 // a closing '*' followed by a suffix unique to this process and moment.
@@ -104,7 +107,8 @@ Outcome Connection::open(KXOD* od, KXLONG options, KXHOBJ* hobj) {
   } else {
     return Outcome::fail(KXRC_OBJECT_TYPE_ERROR);
   }
-  pad_into_field(od->ObjectName, sizeof od->ObjectName, handle.remote ? handle.remote_queue : handle.name);
+  pad_into_field(od->ObjectName, sizeof od->ObjectName,
+                 handle.remote ? handle.remote_queue : handle.name);
   pad_into_field(od->ObjectQMgrName, sizeof od->ObjectQMgrName, resolved_qmgr);
   KXHOBJ h = next_object_handle();
   objects_.emplace(h, std::move(handle));

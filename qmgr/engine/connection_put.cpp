@@ -58,7 +58,8 @@ Outcome Connection::check_put_descriptor(const KXMD& md) const {
 
 Outcome Connection::apply_put_context(const ObjectHandle& handle, const KXPMO& pmo, KXMD* md) {
   const KXLONG context = pmo.Options & kContextPutOptions;
-  if (__builtin_popcount(static_cast<unsigned>(context)) > 1) return Outcome::fail(KXRC_OPTIONS_ERROR);
+  if (__builtin_popcount(static_cast<unsigned>(context)) > 1)
+    return Outcome::fail(KXRC_OPTIONS_ERROR);
   const KXLONG open = handle.options;
   switch (context) {
     case KXPMO_NO_CONTEXT:
@@ -164,7 +165,8 @@ Outcome Connection::put(KXHOBJ hobj, KXMD* md, KXPMO* pmo, std::span<const std::
   m.data = handle->remote ? std::span<const std::uint8_t>(wrapped) : data;
   PutResult stored;
   StoreStatus s = session_->put_message(m, &stored);
-  if (s == StoreStatus::kPutInhibited) report_inhibited(*session_, KXRC_PUT_INHIBITED, handle->name);
+  if (s == StoreStatus::kPutInhibited)
+    report_inhibited(*session_, KXRC_PUT_INHIBITED, handle->name);
   if (s == StoreStatus::kQueueFull)
     depth_event(*handle, QueueInt::kDepthMaxEvent, kAfterFull, KXRC_Q_FULL);
   if (s != StoreStatus::kOk) return Outcome::fail(reason_for(s, KXRC_Q_DELETED));

@@ -19,8 +19,8 @@ constexpr KXLONG kReadOptions =
 }  // namespace
 
 Outcome Connection::resolve_xmit_queue(const std::string& explicit_name,
-                                       const std::string& remote_qmgr,
-                                       const std::string& for_queue, QueueDefinition* xmit) {
+                                       const std::string& remote_qmgr, const std::string& for_queue,
+                                       QueueDefinition* xmit) {
   struct Reasons {
     KXLONG unknown, type, usage;
   };
@@ -105,8 +105,7 @@ Outcome Connection::resolve_queue(const std::string& name, const std::string& ob
       s = session_->find_queue(remote_queue, target);
       if (s == StoreStatus::kNotFound) report_unknown_object(*session_, remote_queue, {});
       if (s != StoreStatus::kOk) return Outcome::fail(reason_for(s, KXRC_UNKNOWN_OBJECT_NAME));
-      if (target->get(QueueInt::kQueueType) != KXQT_LOCAL)
-        return Outcome::fail(KXRC_Q_TYPE_ERROR);
+      if (target->get(QueueInt::kQueueType) != KXQT_LOCAL) return Outcome::fail(KXRC_Q_TYPE_ERROR);
       return Outcome::ok();
     }
     Outcome o = resolve_xmit_queue(q.text(QueueText::kXmitQueueName), remote_qmgr, q.name, target);

@@ -16,8 +16,8 @@ StoreStatus put_dead_letter(StoreSession& session, const QmgrDefinition& qmgr,
   StoreStatus s = session.find_queue(dlq_name, &dlq);
   if (s != StoreStatus::kOk) return s;
   if (dlq.get(QueueInt::kQueueType) != KXQT_LOCAL) return StoreStatus::kNotFound;
-  Bytes body = make_dead_letter(*message.md, message.reason, message.dest_queue,
-                                message.dest_qmgr, put_appl_name, message.data);
+  Bytes body = make_dead_letter(*message.md, message.reason, message.dest_queue, message.dest_qmgr,
+                                put_appl_name, message.data);
   // The message keeps its identity and context; only its format says that
   // a dead-letter header now comes first.
   KXMD md = *message.md;

@@ -44,11 +44,12 @@ void new_message_id(KXBYTE out[24]) {
       source.pid = getpid();
       if (getrandom(&source.nonce, sizeof source.nonce, 0) != sizeof source.nonce)
         source.nonce = static_cast<std::uint64_t>(
-            std::chrono::steady_clock::now().time_since_epoch().count()) ^ static_cast<std::uint64_t>(source.pid);
-      source.counter = static_cast<std::uint64_t>(
-          std::chrono::duration_cast<std::chrono::microseconds>(
-              std::chrono::system_clock::now().time_since_epoch())
-              .count());
+                           std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                       static_cast<std::uint64_t>(source.pid);
+      source.counter =
+          static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count());
     }
     nonce = source.nonce;
     count = ++source.counter;
@@ -70,8 +71,9 @@ void set_origin_context(KXMD* md) {
   pad_into_field(md->PutApplName, sizeof md->PutApplName, program_name());
   auto now = std::chrono::system_clock::now();
   std::time_t secs = std::chrono::system_clock::to_time_t(now);
-  auto hundredths = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch())
-                        .count() % 1000 / 10;
+  auto hundredths =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000 /
+      10;
   std::tm tm{};
   gmtime_r(&secs, &tm);
   char date[16];

@@ -24,8 +24,8 @@ void append_record(Bytes* out, const void* p, std::size_t n) {
 
 }  // namespace
 
-Bytes make_xmit_message(const KXMD& md, std::string_view remote_queue,
-                        std::string_view remote_qmgr, std::span<const std::uint8_t> data) {
+Bytes make_xmit_message(const KXMD& md, std::string_view remote_queue, std::string_view remote_qmgr,
+                        std::span<const std::uint8_t> data) {
   KXXQH h;
   std::memset(&h, 0, sizeof h);
   std::memcpy(h.Structid, KXXQH_STRUC_ID, 4);
@@ -109,7 +109,9 @@ EventMessage::EventMessage(KXLONG command, KXLONG reason) {
   append(&h, sizeof h);
 }
 
-void EventMessage::append(const void* p, std::size_t n) { append_record(&bytes_, p, n); }
+void EventMessage::append(const void* p, std::size_t n) {
+  append_record(&bytes_, p, n);
+}
 
 void EventMessage::count_parameter() {
   KXLONG count;

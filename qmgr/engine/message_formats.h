@@ -19,8 +19,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A message in the transmission format: the header with the message's
 // descriptor as it was put, then its data.
-Bytes make_xmit_message(const KXMD& md, std::string_view remote_queue,
-                        std::string_view remote_qmgr, std::span<const std::uint8_t> data);
+Bytes make_xmit_message(const KXMD& md, std::string_view remote_queue, std::string_view remote_qmgr,
+                        std::span<const std::uint8_t> data);
 // The header of a transmission message, if data starts with a whole one.
 bool read_xmit_header(std::span<const std::uint8_t> message, KXXQH* out);
 

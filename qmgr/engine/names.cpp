@@ -28,8 +28,8 @@ void pad_into_field(char* field, std::size_t width, std::string_view value) {
 bool valid_object_name(std::string_view name) {
   if (name.empty() || name.size() > kNameLength) return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '_' || c == '/' || c == '%';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '/' || c == '%';
   });
 }
 
@@ -97,7 +97,9 @@ std::string qmgr_path(const std::string& home, std::string_view name) {
   return home + "/qmgrs/" + encode_qmgr_dir(name);
 }
 
-std::string default_qmgr_file(const std::string& home) { return home + "/default"; }
+std::string default_qmgr_file(const std::string& home) {
+  return home + "/default";
+}
 
 std::string read_default_qmgr(const std::string& home) {
   std::ifstream in(default_qmgr_file(home), std::ios::binary);

@@ -12,10 +12,10 @@ namespace kxqm {
 
 struct ObjectHandle {
   KXLONG object_type = KXOT_Q;
-  KXLONG options = 0;          // the open options
-  std::string name;            // resolved object name
-  std::int64_t queue_id = 0;   // queues: the local queue messages go to or come from
-  std::int64_t open_id = 0;    // registration of the open handle in the store
+  KXLONG options = 0;         // the open options
+  std::string name;           // resolved object name
+  std::int64_t queue_id = 0;  // queues: the local queue messages go to or come from
+  std::int64_t open_id = 0;   // registration of the open handle in the store
   // The definition that was opened, which inquire and set work on: the
   // alias or remote queue itself, or the local queue (queue_id).
   std::int64_t definition_id = 0;

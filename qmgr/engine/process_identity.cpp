@@ -72,7 +72,7 @@ bool process_alive(const ProcessIdentity& p) {
   if (kill(static_cast<pid_t>(p.pid), 0) != 0 && errno == ESRCH) return false;
   char state = '?';
   std::int64_t ticks = start_ticks_of(static_cast<long>(p.pid), &state);
-  if (ticks < 0) return true;  // cannot tell: assume it runs
+  if (ticks < 0) return true;                      // cannot tell: assume it runs
   if (state == 'Z' || state == 'X') return false;  // ended, not yet reaped
   return ticks == p.start_ticks;
 }

@@ -24,7 +24,9 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-std::string server_entry_path(const std::string& qmgr_dir) { return qmgr_dir + "/postgresql"; }
+std::string server_entry_path(const std::string& qmgr_dir) {
+  return qmgr_dir + "/postgresql";
+}
 
 bool read_store_location(const std::string& qmgr_dir, StoreLocation* out) {
   *out = {};

@@ -138,10 +138,10 @@ struct ProcessDefinition {
 
 // Counters of a queue since they were last reset, for performance events.
 struct QueueStatistics {
-  std::int64_t since_ms = 0;        // when they were last reset
-  std::int32_t high_depth = 0;      // the greatest depth reached
-  std::int32_t enqueued = 0;        // messages put
-  std::int32_t dequeued = 0;        // messages got
+  std::int64_t since_ms = 0;    // when they were last reset
+  std::int32_t high_depth = 0;  // the greatest depth reached
+  std::int32_t enqueued = 0;    // messages put
+  std::int32_t dequeued = 0;    // messages got
 };
 
 // One integer attribute change.

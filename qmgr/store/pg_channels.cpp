@@ -48,7 +48,8 @@ StoreStatus PgSession::last_channel_batch(std::string_view channel,
   source_seqs->clear();
   return guarded([&] {
     Rows r = server_->run(
-        "SELECT source_seq FROM channel_batches WHERE channel = $1 AND state = 0 ORDER BY source_seq",
+        "SELECT source_seq FROM channel_batches WHERE channel = $1 AND state = 0 ORDER BY "
+        "source_seq",
         Params().text(channel));
     for (int i = 0; i < r.count(); ++i) source_seqs->push_back(r.integer(i, 0));
     return StoreStatus::kOk;

@@ -74,7 +74,9 @@ Params& Params::integer(std::int64_t v) {
   return add(kInt8Oid, p, 8);
 }
 
-Params& Params::null_integer() { return add(kInt8Oid, nullptr, 0); }
+Params& Params::null_integer() {
+  return add(kInt8Oid, nullptr, 0);
+}
 
 Params& Params::text(std::string_view v) {
   // An empty value still needs a non-null pointer: null means SQL NULL.
@@ -85,9 +87,13 @@ Params& Params::bytes(std::span<const std::uint8_t> v) {
   return add(kByteaOid, v.empty() ? "" : reinterpret_cast<const char*>(v.data()), v.size());
 }
 
-Params& Params::bytes(std::string_view v) { return add(kByteaOid, v.empty() ? "" : v.data(), v.size()); }
+Params& Params::bytes(std::string_view v) {
+  return add(kByteaOid, v.empty() ? "" : v.data(), v.size());
+}
 
-Params& Params::null_bytes() { return add(kByteaOid, nullptr, 0); }
+Params& Params::null_bytes() {
+  return add(kByteaOid, nullptr, 0);
+}
 
 std::int64_t Rows::changed() const {
   const char* n = PQcmdTuples(r_);
@@ -126,8 +132,9 @@ std::unique_ptr<Server> Server::connect(const std::string& url, StoreStatus* sta
   }
   // Settings before the URL are defaults that the URL may change; the
   // client probes an idle connection as the server does.
-  const char* keys[] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
-                        "keepalives_count", "application_name", "dbname", nullptr};
+  const char* keys[] = {
+      "connect_timeout",  "keepalives",       "keepalives_idle", "keepalives_interval",
+      "keepalives_count", "application_name", "dbname",          nullptr};
   const char* values[] = {"10", "1", "20", "5", "4", "kxic32", url.c_str(), nullptr};
   PGconn* conn = PQconnectdbParams(keys, values, 1);
   if (conn == nullptr) {
@@ -140,7 +147,8 @@ std::unique_ptr<Server> Server::connect(const std::string& url, StoreStatus* sta
     return nullptr;
   }
   // The server's notices are not for the program's standard error.
-  PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      conn, [](void*, const char*) {}, nullptr);
   std::unique_ptr<Server> server(new Server(conn));
   try {
     server->run(kSessionSettings);
@@ -153,7 +161,9 @@ std::unique_ptr<Server> Server::connect(const std::string& url, StoreStatus* sta
   return server;
 }
 
-Server::~Server() { close(); }
+Server::~Server() {
+  close();
+}
 
 void Server::close() {
   if (conn_ != nullptr) PQfinish(conn_);
@@ -206,7 +216,9 @@ std::string Server::quote(std::string_view identifier) {
   return out;
 }
 
-void Server::listen(const std::string& quoted_channel) { exec("LISTEN " + quoted_channel); }
+void Server::listen(const std::string& quoted_channel) {
+  exec("LISTEN " + quoted_channel);
+}
 
 void Server::wait_readable(std::chrono::milliseconds timeout) {
   if (conn_ == nullptr || timeout.count() <= 0) return;

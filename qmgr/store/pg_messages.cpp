@@ -100,7 +100,8 @@ std::string take_sql(bool browse, DeliveryOrder order, bool by_msg_id, bool by_c
                      Position pos) {
   std::string candidate =
       "SELECT seq, priority, persistent, backout_count, expires_at, descriptor, data"
-      " FROM messages WHERE queue_id = $1 AND state = 0 AND (expires_at IS NULL OR expires_at > $6)";
+      " FROM messages WHERE queue_id = $1 AND state = 0 AND (expires_at IS NULL OR expires_at > "
+      "$6)";
   if (by_msg_id) candidate += " AND msg_id = $2";
   if (by_correl_id) candidate += " AND correl_id = $3";
   if (pos == Position::kExact) candidate += " AND seq = $5";
@@ -120,7 +121,9 @@ std::string take_sql(bool browse, DeliveryOrder order, bool by_msg_id, bool by_c
   }
   return "WITH x AS (DELETE FROM messages WHERE queue_id = $1 AND state = 0 AND expires_at <= $6"
          " RETURNING seq),"
-         " c AS (" + candidate + " FOR UPDATE SKIP LOCKED),"
+         " c AS (" +
+         candidate +
+         " FOR UPDATE SKIP LOCKED),"
          " g AS (SELECT inhibit_get FROM queues WHERE id = $1),"
          " ok AS (SELECT c.seq, c.persistent FROM c, g WHERE g.inhibit_get = 0"
          " AND (octet_length(c.data) <= $9 OR $10 = 1)),"
@@ -128,7 +131,8 @@ std::string take_sql(bool browse, DeliveryOrder order, bool by_msg_id, bool by_c
          " (SELECT seq FROM ok WHERE $7 = 0 OR ($7 = 3 AND persistent = 0))),"
          " p AS (UPDATE messages SET state = 2, owner = $8 WHERE seq IN"
          " (SELECT seq FROM ok WHERE $7 = 1 OR ($7 = 3 AND persistent = 1))),"
-         " u AS (UPDATE queues SET depth = depth - (SELECT count(*) FROM x) - (SELECT count(*) FROM ok),"
+         " u AS (UPDATE queues SET depth = depth - (SELECT count(*) FROM x) - (SELECT count(*) "
+         "FROM ok),"
          " dequeued = dequeued + (SELECT count(*) FROM ok)"
          " WHERE id = $1 AND (EXISTS (SELECT 1 FROM x) OR EXISTS (SELECT 1 FROM ok))"
          " RETURNING depth, max_depth, depth_low_event, depth_low_limit)"
@@ -174,8 +178,9 @@ const std::string& commit_sql() {
       " n AS (SELECT pg_notify($2 || queue_id::text, queue_id::text)"
       " FROM (SELECT DISTINCT queue_id FROM a) s)"
       " SELECT (SELECT count(*) FROM n), " +
-      durable_when("EXISTS (SELECT 1 FROM a WHERE persistent = 1) OR"
-                   " EXISTS (SELECT 1 FROM r WHERE persistent = 1) OR EXISTS (SELECT 1 FROM cb)");
+      durable_when(
+          "EXISTS (SELECT 1 FROM a WHERE persistent = 1) OR"
+          " EXISTS (SELECT 1 FROM r WHERE persistent = 1) OR EXISTS (SELECT 1 FROM cb)");
   return sql;
 }
 
@@ -237,7 +242,8 @@ void PgSession::wait_for_change(std::int64_t queue_id, std::uint32_t mark,
   for (;;) {
     take_notifications();
     if (marks_[queue_id] != mark || server_->broken()) return;
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return;
     server_->wait_readable(left);
   }
@@ -251,13 +257,25 @@ StoreStatus PgSession::put_message(const NewMessage& m, PutResult* result) {
     Params p;
     p.integer(m.queue_id).integer(static_cast<std::int64_t>(m.data.size())).integer(m.priority);
     p.integer(m.persistence).integer(visible ? 0 : 1);
-    if (visible) p.null_integer(); else p.integer(m.owner);
+    if (visible)
+      p.null_integer();
+    else
+      p.integer(m.owner);
     p.bytes(m.msg_id);
-    if (all_zero(m.correl_id)) p.null_bytes(); else p.bytes(m.correl_id);
-    if (m.expires_at_ms > 0) p.integer(m.expires_at_ms); else p.null_integer();
+    if (all_zero(m.correl_id))
+      p.null_bytes();
+    else
+      p.bytes(m.correl_id);
+    if (m.expires_at_ms > 0)
+      p.integer(m.expires_at_ms);
+    else
+      p.null_integer();
     p.bytes(m.descriptor).bytes(m.data).text(channel_prefix_);
     const std::int64_t holder = visible ? finishing_connection() : 0;
-    if (holder > 0) p.integer(holder); else p.null_integer();
+    if (holder > 0)
+      p.integer(holder);
+    else
+      p.null_integer();
     Rows r = server_->run(put_sql(), p);
     if (r.empty()) {
       Rows why = server_->run(
@@ -294,8 +312,14 @@ StoreStatus PgSession::take_message(const MessageQuery& q, TakeMode mode, std::i
   return guarded([&] {
     Params p;
     p.integer(q.queue_id);
-    if (q.msg_id) p.bytes({q.msg_id, kIdLength}); else p.null_bytes();
-    if (q.correl_id) p.bytes({q.correl_id, kIdLength}); else p.null_bytes();
+    if (q.msg_id)
+      p.bytes({q.msg_id, kIdLength});
+    else
+      p.null_bytes();
+    if (q.correl_id)
+      p.bytes({q.correl_id, kIdLength});
+    else
+      p.null_bytes();
     p.integer(q.after ? q.after->priority : 0);
     p.integer(q.exact_seq ? *q.exact_seq : (q.after ? q.after->seq : 0));
     // A removing get of a registered connection finishes persistent

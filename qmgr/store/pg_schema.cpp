@@ -15,14 +15,16 @@ std::string tables_sql() {
   // work holds states 1 and 2.
   return "CREATE TABLE meta(key text PRIMARY KEY, value bigint NOT NULL);"
          "CREATE TABLE queue_manager(name text NOT NULL" +
-         column_definitions(kQmgrIntColumns, "bigint NOT NULL") + column_definitions(kQmgrTextColumns, "bytea NOT NULL") +
+         column_definitions(kQmgrIntColumns, "bigint NOT NULL") +
+         column_definitions(kQmgrTextColumns, "bytea NOT NULL") +
          ");"
          "CREATE TABLE queues(id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
          " name text NOT NULL UNIQUE, depth bigint NOT NULL DEFAULT 0,"
          " dynamic_owner bigint NOT NULL DEFAULT 0, enqueued bigint NOT NULL DEFAULT 0,"
          " dequeued bigint NOT NULL DEFAULT 0, high_depth bigint NOT NULL DEFAULT 0,"
          " statistics_since bigint NOT NULL DEFAULT 0" +
-         column_definitions(kQueueIntColumns, "bigint NOT NULL") + column_definitions(kQueueTextColumns, "bytea NOT NULL") +
+         column_definitions(kQueueIntColumns, "bigint NOT NULL") +
+         column_definitions(kQueueTextColumns, "bytea NOT NULL") +
          ");"
          "CREATE TABLE messages(seq bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
          " queue_id bigint NOT NULL, state bigint NOT NULL, owner bigint,"
@@ -32,7 +34,8 @@ std::string tables_sql() {
          " descriptor bytea NOT NULL, data bytea NOT NULL);"
          // Message data is rarely compressible and always read whole.
          "ALTER TABLE messages ALTER COLUMN data SET STORAGE EXTERNAL;"
-         "CREATE INDEX messages_by_priority ON messages(queue_id, priority DESC, seq) WHERE state = 0;"
+         "CREATE INDEX messages_by_priority ON messages(queue_id, priority DESC, seq) WHERE state "
+         "= 0;"
          "CREATE INDEX messages_by_arrival ON messages(queue_id, seq) WHERE state = 0;"
          "CREATE INDEX messages_by_msg_id ON messages(queue_id, msg_id);"
          "CREATE INDEX messages_by_correl_id ON messages(queue_id, correl_id)"

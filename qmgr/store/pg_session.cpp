@@ -44,7 +44,9 @@ PgSession::PgSession(std::unique_ptr<Server> server, std::string schema, std::in
       channel_prefix_("kxqm" + std::to_string(schema_oid) + "_"),
       lock_space_(schema_oid % 2147483647) {}
 
-std::int64_t PgSession::lock_key(std::int64_t connection_id) { return connection_id % 2147483647; }
+std::int64_t PgSession::lock_key(std::int64_t connection_id) {
+  return connection_id % 2147483647;
+}
 
 StoreStatus PgSession::register_connection(const ProcessIdentity& process,
                                            std::string_view appl_name,
@@ -111,7 +113,8 @@ StoreStatus PgSession::recover_abandoned(const LivenessCheck& /*is_alive*/, int*
     // connections are skipped first: their locks are ours, and a lock a
     // session holds is always granted to it again.
     std::string own = "{";
-    for (std::int64_t id : own_connections_) own += (own.size() > 1 ? "," : "") + std::to_string(id);
+    for (std::int64_t id : own_connections_)
+      own += (own.size() > 1 ? "," : "") + std::to_string(id);
     own += "}";
     Transaction tx(*server_, false);
     Rows dead = server_->run(
@@ -214,7 +217,8 @@ StoreStatus PgSession::list_queues(std::vector<QueueDefinition>* out) {
         "SELECT queue_id, count(*) FROM messages WHERE owner IS NOT NULL GROUP BY queue_id");
     for (int i = 0; i < r.count(); ++i) {
       for (auto& q : *out)
-        if (q.id == r.integer(i, 0)) q.uncommitted_count = static_cast<std::int32_t>(r.integer(i, 1));
+        if (q.id == r.integer(i, 0))
+          q.uncommitted_count = static_cast<std::int32_t>(r.integer(i, 1));
     }
     tx.commit();
     return StoreStatus::kOk;
@@ -224,7 +228,8 @@ StoreStatus PgSession::list_queues(std::vector<QueueDefinition>* out) {
 StoreStatus PgSession::create_queue(QueueDefinition* definition) {
   return guarded([&] {
     Transaction tx(*server_);
-    if (!server_->run("SELECT 1 FROM queues WHERE name = $1", Params().text(definition->name)).empty())
+    if (!server_->run("SELECT 1 FROM queues WHERE name = $1", Params().text(definition->name))
+             .empty())
       return StoreStatus::kAlreadyExists;
     Params p;
     p.text(definition->name).integer(definition->dynamic_owner);
@@ -244,8 +249,9 @@ StoreStatus PgSession::change_queue(std::int64_t queue_id, std::span<const Queue
   static const auto text_updates = column_update_sql(kQueueTextColumns, '$');
   return guarded([&] {
     Transaction tx(*server_);
-    if (server_->run("SELECT 1 FROM queues WHERE id = $1 FOR NO KEY UPDATE",
-                     Params().integer(queue_id))
+    if (server_
+            ->run("SELECT 1 FROM queues WHERE id = $1 FOR NO KEY UPDATE",
+                  Params().integer(queue_id))
             .empty())
       return StoreStatus::kNotFound;
     bool wakes = false;
@@ -270,7 +276,8 @@ StoreStatus PgSession::delete_queue(std::int64_t queue_id, bool purge, std::int6
     Transaction tx(*server_);
     Params id;
     id.integer(queue_id);
-    if (server_->run("SELECT 1 FROM queues WHERE id = $1", id).empty()) return StoreStatus::kNotFound;
+    if (server_->run("SELECT 1 FROM queues WHERE id = $1", id).empty())
+      return StoreStatus::kNotFound;
     if (except_owner != kAnyOwner) {
       Rows open = server_->run(
           "SELECT count(*) FROM open_handles WHERE queue_id = $1 AND connection_id <> $2",
@@ -298,9 +305,11 @@ StoreStatus PgSession::clear_queue(std::int64_t queue_id, int* removed,
     Transaction tx(*server_);
     Params id;
     id.integer(queue_id);
-    if (server_->run("SELECT 1 FROM queues WHERE id = $1", id).empty()) return StoreStatus::kNotFound;
+    if (server_->run("SELECT 1 FROM queues WHERE id = $1", id).empty())
+      return StoreStatus::kNotFound;
     Rows busy = server_->run(
-        "SELECT (SELECT count(*) FROM open_handles WHERE queue_id = $1 AND (input > 0 OR output <> 0)),"
+        "SELECT (SELECT count(*) FROM open_handles WHERE queue_id = $1 AND (input > 0 OR output <> "
+        "0)),"
         " (SELECT count(*) FROM messages WHERE queue_id = $1 AND state <> 0)",
         id);
     if (busy.integer(0, 0) > 0 || busy.integer(0, 1) > 0) return StoreStatus::kInUse;

@@ -62,7 +62,8 @@ std::unique_ptr<StoreSession> PgStore::open_session(StoreStatus* status, std::st
     if (!pg::use_schema(*server, schema_, &oid)) return StoreStatus::kNotFound;
     return pg::schema_matches(*server) ? StoreStatus::kOk : StoreStatus::kDamaged;
   });
-  if (*status == StoreStatus::kNotFound) *error = "there is no schema " + schema_ + " in the database";
+  if (*status == StoreStatus::kNotFound)
+    *error = "there is no schema " + schema_ + " in the database";
   if (*status == StoreStatus::kDamaged)
     *error = "schema " + schema_ + " does not hold a queue manager of this version";
   if (*status == StoreStatus::kConnectionBroken) *error = "the database server went away";

@@ -46,7 +46,8 @@ std::string url_problem(const std::string& url) {
 }
 
 std::string schema_problem(std::string_view name) {
-  const std::string rules = "a schema name has 1 to 63 characters from a-z A-Z 0-9 _ and does not start with a digit";
+  const std::string rules =
+      "a schema name has 1 to 63 characters from a-z A-Z 0-9 _ and does not start with a digit";
   if (name.empty() || name.size() > kMaxIdentifierLength) return rules;
   if (name.front() >= '0' && name.front() <= '9') return rules;
   bool plain = std::all_of(name.begin(), name.end(), [](char c) {

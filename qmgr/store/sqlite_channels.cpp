@@ -63,7 +63,8 @@ StoreStatus SqliteSession::last_channel_batch(std::string_view channel,
   source_seqs->clear();
   return guarded([&] {
     auto st = db_->statement(
-        "SELECT source_seq FROM channel_batches WHERE channel = ?1 AND state = 0 ORDER BY source_seq");
+        "SELECT source_seq FROM channel_batches WHERE channel = ?1 AND state = 0 ORDER BY "
+        "source_seq");
     st->bind_text(1, channel);
     while (st->step()) source_seqs->push_back(st->column_int(0));
     return StoreStatus::kOk;

@@ -88,7 +88,9 @@ void SqliteSession::announce(const std::vector<std::int64_t>& queues) {
   for (std::int64_t q : queues) board_->announce(q);
 }
 
-std::uint32_t SqliteSession::change_mark(std::int64_t queue_id) { return board_->mark(queue_id); }
+std::uint32_t SqliteSession::change_mark(std::int64_t queue_id) {
+  return board_->mark(queue_id);
+}
 
 void SqliteSession::wait_for_change(std::int64_t queue_id, std::uint32_t mark,
                                     std::chrono::milliseconds timeout) {
@@ -98,8 +100,8 @@ void SqliteSession::wait_for_change(std::int64_t queue_id, std::uint32_t mark,
 StoreStatus SqliteSession::put_message(const NewMessage& m, PutResult* result) {
   if (m.msg_id.size() != kIdLength || m.correl_id.size() != kIdLength) return StoreStatus::kFailed;
   const bool visible = m.owner == 0;
-  bool full_sync = visible && (m.persistence == 1 ||
-                               (m.persistence == 2 && persistence_hint(m.queue_id)));
+  bool full_sync =
+      visible && (m.persistence == 1 || (m.persistence == 2 && persistence_hint(m.queue_id)));
   StoreStatus status = guarded([&] {
     db_->set_full_sync(full_sync);
     Transaction tx(*db_, Transaction::kWrite);
@@ -126,7 +128,8 @@ StoreStatus SqliteSession::put_message(const NewMessage& m, PutResult* result) {
             "SELECT inhibit_put, max_msg_length, depth, max_depth FROM queues WHERE id = ?1");
         if (!why->bind(1, m.queue_id).step()) return StoreStatus::kNotFound;
         if (why->column_int(0) != 0) return StoreStatus::kPutInhibited;
-        if (why->column_int(1) < static_cast<std::int64_t>(m.data.size())) return StoreStatus::kTooBig;
+        if (why->column_int(1) < static_cast<std::int64_t>(m.data.size()))
+          return StoreStatus::kTooBig;
         return StoreStatus::kQueueFull;
       }
     }
@@ -136,10 +139,19 @@ StoreStatus SqliteSession::put_message(const NewMessage& m, PutResult* result) {
         "INSERT INTO messages(queue_id, state, owner, priority, persistent, msg_id, correl_id,"
         " expires_at, descriptor, data) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
     st->bind(1, m.queue_id).bind(2, visible ? 0 : 1);
-    if (visible) st->bind_null(3); else st->bind(3, m.owner);
+    if (visible)
+      st->bind_null(3);
+    else
+      st->bind(3, m.owner);
     st->bind(4, result->priority).bind(5, result->persistent ? 1 : 0).bind_blob(6, m.msg_id);
-    if (all_zero(m.correl_id)) st->bind_null(7); else st->bind_blob(7, m.correl_id);
-    if (m.expires_at_ms > 0) st->bind(8, m.expires_at_ms); else st->bind_null(8);
+    if (all_zero(m.correl_id))
+      st->bind_null(7);
+    else
+      st->bind_blob(7, m.correl_id);
+    if (m.expires_at_ms > 0)
+      st->bind(8, m.expires_at_ms);
+    else
+      st->bind_null(8);
     st->bind_blob(9, m.descriptor).bind_blob(10, m.data).run();
     result->seq = sqlite3_last_insert_rowid(db_->handle());
     tx.commit();
@@ -148,7 +160,8 @@ StoreStatus SqliteSession::put_message(const NewMessage& m, PutResult* result) {
   if (status != StoreStatus::kOk) return status;
   persistent_hint_[m.queue_id] = result->persistent;
   if (visible) {
-    if (result->persistent && !full_sync) status = guarded([&] {
+    if (result->persistent && !full_sync)
+      status = guarded([&] {
         make_durable();
         return StoreStatus::kOk;
       });
@@ -291,8 +304,8 @@ StoreStatus SqliteSession::commit(std::int64_t owner) {
     db_->set_full_sync(persistent);
     Transaction tx(*db_, Transaction::kWrite);
     {
-      auto st = db_->statement(
-          "SELECT DISTINCT queue_id FROM messages WHERE owner = ?1 AND state = 1");
+      auto st =
+          db_->statement("SELECT DISTINCT queue_id FROM messages WHERE owner = ?1 AND state = 1");
       st->bind(1, owner);
       while (st->step()) queues.push_back(st->column_int(0));
     }

@@ -15,13 +15,15 @@ void create_schema(Database& db, const QmgrDefinition& qmgr) {
   std::string sql =
       "CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
       "CREATE TABLE queue_manager(name TEXT NOT NULL" +
-      column_definitions(kQmgrIntColumns, "INTEGER NOT NULL") + column_definitions(kQmgrTextColumns, "TEXT NOT NULL") +
+      column_definitions(kQmgrIntColumns, "INTEGER NOT NULL") +
+      column_definitions(kQmgrTextColumns, "TEXT NOT NULL") +
       ");"
       "CREATE TABLE queues(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE,"
       " depth INTEGER NOT NULL DEFAULT 0, dynamic_owner INTEGER NOT NULL DEFAULT 0,"
       " enqueued INTEGER NOT NULL DEFAULT 0, dequeued INTEGER NOT NULL DEFAULT 0,"
       " high_depth INTEGER NOT NULL DEFAULT 0, statistics_since INTEGER NOT NULL DEFAULT 0" +
-      column_definitions(kQueueIntColumns, "INTEGER NOT NULL") + column_definitions(kQueueTextColumns, "TEXT NOT NULL") +
+      column_definitions(kQueueIntColumns, "INTEGER NOT NULL") +
+      column_definitions(kQueueTextColumns, "TEXT NOT NULL") +
       ");"
       "CREATE TABLE messages(seq INTEGER PRIMARY KEY AUTOINCREMENT,"
       " queue_id INTEGER NOT NULL, state INTEGER NOT NULL, owner INTEGER,"

@@ -76,7 +76,9 @@ int SqliteSession::drop_connection_rows(std::int64_t connection_id) {
       .run();
   db_->statement("DELETE FROM queues WHERE dynamic_owner = ?1")->bind(1, connection_id).run();
   db_->statement("DELETE FROM open_handles WHERE connection_id = ?1")->bind(1, connection_id).run();
-  db_->statement("DELETE FROM channel_owners WHERE connection_id = ?1")->bind(1, connection_id).run();
+  db_->statement("DELETE FROM channel_owners WHERE connection_id = ?1")
+      ->bind(1, connection_id)
+      .run();
   db_->statement("DELETE FROM connections WHERE id = ?1")->bind(1, connection_id).run();
   return static_cast<int>(db_->changes());
 }
@@ -191,7 +193,8 @@ StoreStatus SqliteSession::list_queues(std::vector<QueueDefinition>* out) {
         "SELECT queue_id, count(*) FROM messages WHERE owner IS NOT NULL GROUP BY queue_id");
     while (st->step()) {
       for (auto& q : *out)
-        if (q.id == st->column_int(0)) q.uncommitted_count = static_cast<std::int32_t>(st->column_int(1));
+        if (q.id == st->column_int(0))
+          q.uncommitted_count = static_cast<std::int32_t>(st->column_int(1));
     }
     return StoreStatus::kOk;
   });
@@ -291,7 +294,8 @@ StoreStatus SqliteSession::clear_queue(std::int64_t queue_id, int* removed,
     }
     {
       auto st = db_->statement(
-          "SELECT (SELECT count(*) FROM open_handles WHERE queue_id = ?1 AND (input > 0 OR output <> 0)),"
+          "SELECT (SELECT count(*) FROM open_handles WHERE queue_id = ?1 AND (input > 0 OR output "
+          "<> 0)),"
           " (SELECT count(*) FROM messages WHERE queue_id = ?1 AND state <> 0)");
       st->bind(1, queue_id).step();
       if (st->column_int(0) > 0 || st->column_int(1) > 0) return StoreStatus::kInUse;

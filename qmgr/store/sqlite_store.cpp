@@ -10,8 +10,12 @@
 namespace kxqm {
 
 namespace {
-std::string db_path(const std::string& dir) { return dir + "/store.db"; }
-std::string board_path(const std::string& dir) { return dir + "/wake"; }
+std::string db_path(const std::string& dir) {
+  return dir + "/store.db";
+}
+std::string board_path(const std::string& dir) {
+  return dir + "/wake";
+}
 }  // namespace
 
 SqliteStore::SqliteStore(std::string dir, std::shared_ptr<WakeBoard> board)

@@ -47,15 +47,15 @@ enum class StoreStatus {
   kPutInhibited,
   kGetInhibited,
   kQueueFull,
-  kTooBig,         // longer than the queue's maximum message length
-  kInUse,          // opened exclusively elsewhere, or open handles prevent the change
-  kNotEmpty,       // the queue holds messages
+  kTooBig,    // longer than the queue's maximum message length
+  kInUse,     // opened exclusively elsewhere, or open handles prevent the change
+  kNotEmpty,  // the queue holds messages
   kNoMessage,
-  kTruncated,      // the buffer is too short; nothing changed except a browse position
-  kBusy,           // the store stayed locked by others for too long
-  kNoSpace,        // the file system is full
-  kDamaged,        // the store is not a usable queue manager store
-  kFailed,         // any other I/O or storage error
+  kTruncated,  // the buffer is too short; nothing changed except a browse position
+  kBusy,       // the store stayed locked by others for too long
+  kNoSpace,    // the file system is full
+  kDamaged,    // the store is not a usable queue manager store
+  kFailed,     // any other I/O or storage error
   // The store's server cannot be reached any more, or a statement took too
   // long: the session is closed and its unit of work will be backed out.
   kConnectionBroken,
@@ -75,12 +75,12 @@ enum class DeliveryOrder { kPriority, kArrival };
 // A message to store.
 struct NewMessage {
   std::int64_t queue_id = 0;
-  std::int32_t priority = -1;   // -1: the queue's default priority
-  std::int32_t persistence = 2; // 0 no, 1 yes, 2 the queue's default
-  std::int64_t owner = 0;       // connection whose unit of work holds it; 0: visible now
-  std::span<const std::uint8_t> msg_id;    // 24 bytes
-  std::span<const std::uint8_t> correl_id; // 24 bytes; all zero bytes means none
-  std::int64_t expires_at_ms = 0;          // 0: never expires
+  std::int32_t priority = -1;            // -1: the queue's default priority
+  std::int32_t persistence = 2;          // 0 no, 1 yes, 2 the queue's default
+  std::int64_t owner = 0;                // connection whose unit of work holds it; 0: visible now
+  std::span<const std::uint8_t> msg_id;  // 24 bytes
+  std::span<const std::uint8_t> correl_id;  // 24 bytes; all zero bytes means none
+  std::int64_t expires_at_ms = 0;           // 0: never expires
   std::span<const std::uint8_t> descriptor;
   std::span<const std::uint8_t> data;
 };

@@ -41,7 +41,9 @@ std::unique_ptr<WakeBoard> WakeBoard::open(const std::string& path) {
 
 WakeBoard::WakeBoard(void* base, std::size_t size) : base_(base), size_(size) {}
 
-WakeBoard::~WakeBoard() { munmap(base_, size_); }
+WakeBoard::~WakeBoard() {
+  munmap(base_, size_);
+}
 
 WakeBoard::Slot& WakeBoard::slot(std::int64_t queue_id) const {
   auto index = static_cast<std::uint64_t>(queue_id) % kSlots;
@@ -52,8 +54,7 @@ std::uint32_t WakeBoard::mark(std::int64_t queue_id) const {
   return slot(queue_id).counter.load(std::memory_order_seq_cst);
 }
 
-void WakeBoard::wait(std::int64_t queue_id, std::uint32_t mark,
-                     std::chrono::milliseconds timeout) {
+void WakeBoard::wait(std::int64_t queue_id, std::uint32_t mark, std::chrono::milliseconds timeout) {
   if (timeout.count() <= 0) return;
   Slot& s = slot(queue_id);
   s.waiters.fetch_add(1, std::memory_order_seq_cst);
@@ -71,7 +72,8 @@ void WakeBoard::wait(std::int64_t queue_id, std::uint32_t mark,
 void WakeBoard::announce(std::int64_t queue_id) {
   Slot& s = slot(queue_id);
   s.counter.fetch_add(1, std::memory_order_seq_cst);
-  if (s.waiters.load(std::memory_order_seq_cst) != 0) futex(&s.counter, FUTEX_WAKE, INT_MAX, nullptr);
+  if (s.waiters.load(std::memory_order_seq_cst) != 0)
+    futex(&s.counter, FUTEX_WAKE, INT_MAX, nullptr);
 }
 
 }  // namespace kxqm

@@ -230,8 +230,8 @@ TEST_F(ClientInput, EveryCallRefusesWhatItCannotUse) {
 }
 
 TEST_F(ClientInput, ConnectWithNamesThatNameNothing) {
-  const std::vector<std::string> names = {"../TEST.QM", "TEST.QM/..", "/", "%", std::string(300, 'Q'),
-                                          std::string("TE\0ST", 5)};
+  const std::vector<std::string> names = {
+      "../TEST.QM", "TEST.QM/..", "/", "%", std::string(300, 'Q'), std::string("TE\0ST", 5)};
   for (const std::string& name : names) {
     std::vector<char> field(name.begin(), name.end());
     field.push_back('\0');

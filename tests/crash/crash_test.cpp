@@ -50,9 +50,12 @@ std::map<long, Unit> read_journal(const std::string& path) {
     Unit& unit = units[number];
     std::vector<std::string>* list = nullptr;
     for (std::string word; words >> word;) {
-      if (word == "puts") list = &unit.puts;
-      else if (word == "gets") list = &unit.gets;
-      else if (list) list->push_back(word);
+      if (word == "puts")
+        list = &unit.puts;
+      else if (word == "gets")
+        list = &unit.gets;
+      else if (list)
+        list->push_back(word);
     }
   }
   return units;
@@ -116,8 +119,8 @@ TEST(Crash, KilledWorkerLosesOnlyItsUncommittedWork) {
   qm.define("CRASH.Q", {"--max-depth", "999999999"});
   const std::string journal = qm.home() + "/journal";
   std::mt19937 random(20261215);
-  const int rounds = std::getenv("ZOLKA_CRASH_ROUNDS") ? std::atoi(std::getenv("ZOLKA_CRASH_ROUNDS"))
-                                                         : 25;
+  const int rounds =
+      std::getenv("ZOLKA_CRASH_ROUNDS") ? std::atoi(std::getenv("ZOLKA_CRASH_ROUNDS")) : 25;
   long next_unit = 1;
   int caught_in_commit = 0;
   for (int round = 0; round < rounds; ++round) {

@@ -326,14 +326,13 @@ namespace zolka_test {
 namespace {
 
 TEST(EventDecoding, APasswordIsSetButNeverTraced) {
-  ScriptRun run = run_with_package(
-      data_stem(EventMessage(kChannelEvent, 2283)
-                    .string(3518, "s3cret-pw")
-                    .string_list(3518, 9, {"second-pw"})
-                    .string(3501, "CHAN.A")
-                    .bytes()) +
-          "ZOLKATRACE = 'EVENT PV'\nr = ZOLKAEVENT('IN.', 'OUT.')\n",
-      true);
+  ScriptRun run = run_with_package(data_stem(EventMessage(kChannelEvent, 2283)
+                                                 .string(3518, "s3cret-pw")
+                                                 .string_list(3518, 9, {"second-pw"})
+                                                 .string(3501, "CHAN.A")
+                                                 .bytes()) +
+                                       "ZOLKATRACE = 'EVENT PV'\nr = ZOLKAEVENT('IN.', 'OUT.')\n",
+                                   true);
   ASSERT_EQ(run.var("R"), "0 0 0 ZOLKAEVENT OK");
   EXPECT_EQ(run.var("OUT.PASSWORD"), "s3cret-pw");
   EXPECT_EQ(run.var("OUT.PASSWORD.1"), "second-pw");

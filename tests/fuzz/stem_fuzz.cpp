@@ -57,10 +57,14 @@ struct Cursor {
 
 const zolka::RecordLayout* layout_for(uint8_t choice) {
   switch (choice % 4) {
-    case 0: return &zolka::kObjectDescriptorLayout;
-    case 1: return &zolka::kMessageDescriptorLayout;
-    case 2: return &zolka::kPutOptionsLayout;
-    default: return &zolka::kGetOptionsLayout;
+    case 0:
+      return &zolka::kObjectDescriptorLayout;
+    case 1:
+      return &zolka::kMessageDescriptorLayout;
+    case 2:
+      return &zolka::kPutOptionsLayout;
+    default:
+      return &zolka::kGetOptionsLayout;
   }
 }
 
@@ -88,7 +92,8 @@ void lay_out(const zolka::RecordLayout& layout, const unsigned char* record, con
   }
 }
 
-bool begins_with_name_ignoring_case(const unsigned char* value, size_t width, const std::string& name) {
+bool begins_with_name_ignoring_case(const unsigned char* value, size_t width,
+                                    const std::string& name) {
   if (width < name.size()) return false;
   for (size_t i = 0; i < name.size(); ++i) {
     if (std::toupper(value[i]) != std::toupper(static_cast<unsigned char>(name[i]))) return false;

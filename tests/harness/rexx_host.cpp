@@ -60,7 +60,8 @@ APIRET APIENTRY callc_function(PCSZ, ULONG argc, PRXSTRING argv, PCSZ queue, PRX
   if (module == nullptr) return 40;
   std::string name(argv[0].strptr, argv[0].strlength);
   auto function = reinterpret_cast<PackageFunction>(dlsym(module, name.c_str()));
-  if (function == nullptr) function = reinterpret_cast<PackageFunction>(dlsym(RTLD_DEFAULT, name.c_str()));
+  if (function == nullptr)
+    function = reinterpret_cast<PackageFunction>(dlsym(RTLD_DEFAULT, name.c_str()));
   if (function == nullptr) {
     dlclose(module);
     return 40;
@@ -113,10 +114,9 @@ ScriptRun start(std::string_view source, const std::vector<std::string>& args) {
   result.strlength = 0;
   SHORT script_rc = 0;
   current_run = &run;
-  run.start_rc = static_cast<long>(RexxStart(static_cast<LONG>(arg_strings.size()),
-                                             arg_strings.empty() ? nullptr : arg_strings.data(),
-                                             "test.rexx", instore, "SYSTEM", RXCOMMAND, exits,
-                                             &script_rc, &result));
+  run.start_rc = static_cast<long>(RexxStart(
+      static_cast<LONG>(arg_strings.size()), arg_strings.empty() ? nullptr : arg_strings.data(),
+      "test.rexx", instore, "SYSTEM", RXCOMMAND, exits, &script_rc, &result));
   current_run = nullptr;
   run.script_rc = script_rc;
   if (result.strptr) {

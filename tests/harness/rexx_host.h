@@ -16,10 +16,10 @@
 namespace zolka_test {
 
 struct ScriptRun {
-  long start_rc = 0;          // what RexxStart returned (negative: a REXX error)
-  short script_rc = 0;        // the script's return code
-  std::string result;         // the value of RETURN or EXIT
-  std::string output;         // standard output, when the run captured it
+  long start_rc = 0;                             // what RexxStart returned (negative: a REXX error)
+  short script_rc = 0;                           // the script's return code
+  std::string result;                            // the value of RETURN or EXIT
+  std::string output;                            // standard output, when the run captured it
   std::map<std::string, std::string> variables;  // every variable at the end
 
   bool has(const std::string& name) const { return variables.count(name) != 0; }
@@ -39,8 +39,7 @@ ScriptRun run_rexx(std::string_view source, const std::vector<std::string>& args
 
 // Runs `source` with the process's standard output captured into the
 // result.  Only one capturing run may be in progress at a time.
-ScriptRun run_rexx_capturing(std::string_view source,
-                             const std::vector<std::string>& args = {});
+ScriptRun run_rexx_capturing(std::string_view source, const std::vector<std::string>& args = {});
 
 // Runs `source` with the package loaded first (kLoadPackage).
 ScriptRun run_with_package(std::string_view source, bool capture = false);

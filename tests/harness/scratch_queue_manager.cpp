@@ -11,7 +11,9 @@
 
 namespace zolka_test {
 
-std::string kxqm_path() { return ZOLKA_KXQM_PATH; }
+std::string kxqm_path() {
+  return ZOLKA_KXQM_PATH;
+}
 
 ScratchQueueManager::ScratchQueueManager(const std::string& name) : name_(name) {
   char pattern[] = "/tmp/zolka-test-XXXXXX";

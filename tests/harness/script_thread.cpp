@@ -25,7 +25,9 @@ std::future<ScriptRun> ScriptThread::start(const std::string& source) {
   return result;
 }
 
-ScriptRun ScriptThread::run(const std::string& source) { return start(source).get(); }
+ScriptRun ScriptThread::run(const std::string& source) {
+  return start(source).get();
+}
 
 void ScriptThread::loop() {
   for (;;) {

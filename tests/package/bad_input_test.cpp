@@ -57,7 +57,8 @@ TEST_F(BadInput, EveryEntryPointAnswersClearlyAndChangesNothing) {
       {"", "ZOLKAOPEN('../Q1', KXOO_OUTPUT, 'H2', 'O2.')", "2085 2 2085 ZOLKAOPEN FAILED"},
       {"", "ZOLKAOPEN(\"Q'1\", KXOO_OUTPUT, 'H2', 'O2.')", "2085 2 2085 ZOLKAOPEN FAILED"},
       // A name ends at its first NUL, as everywhere in the client interface.
-      {"", "ZOLKAOPEN('00'x || 'Q1', KXOO_OUTPUT, 'H2', 'O2.')", "20[0-9][0-9] 2 20[0-9][0-9] ZOLKAOPEN FAILED"},
+      {"", "ZOLKAOPEN('00'x || 'Q1', KXOO_OUTPUT, 'H2', 'O2.')",
+       "20[0-9][0-9] 2 20[0-9][0-9] ZOLKAOPEN FAILED"},
       {"", "ZOLKAOPEN(copies('Q', 10240), KXOO_OUTPUT, 'H2', 'O2.')",
        "-11 0 0 ZOLKAOPEN Object name too long"},
       {"", "ZOLKAOPEN(copies('S', 10240) || '.', KXOO_OUTPUT, 'H2', 'O2.')",
@@ -73,8 +74,7 @@ TEST_F(BadInput, EveryEntryPointAnswersClearlyAndChangesNothing) {
       // Lengths.
       {"M.1 = 'abc'; M.0 = -5", "ZOLKAPUT(H, 'M.', 'MD.', 'OMD.', 'PMO.', 'OPMO.')",
        "-16 0 0 ZOLKAPUT Data length 4294967291 exceeds the data \\(3 bytes\\) "},
-      {"M.1 = 'abc'; M.0 = copies('9', 10240)",
-       "ZOLKAPUT(H, 'M.', 'MD.', 'OMD.', 'PMO.', 'OPMO.')",
+      {"M.1 = 'abc'; M.0 = copies('9', 10240)", "ZOLKAPUT(H, 'M.', 'MD.', 'OMD.', 'PMO.', 'OPMO.')",
        "0 0 0 ZOLKAPUT OK"},  // an unreadable length counts as 0: an empty message
       {"G.0 = 0", "ZOLKAGET(H, 'G.', 'GMD.', 'OGMD.', 'GMO.', 'OGMO.')",
        "2080 2 2080 ZOLKAGET FAILED"},
@@ -84,7 +84,8 @@ TEST_F(BadInput, EveryEntryPointAnswersClearlyAndChangesNothing) {
       {"", "ZOLKAINQ(H, 2147483647, 'V')", "-9 0 0 ZOLKAINQ Attribute out of valid range"},
       {"", "ZOLKASET(H, -7, 1)", "-9 0 0 ZOLKASET Attribute out of valid range"},
       {"", "ZOLKASET(H, KXIA_CURRENT_Q_DEPTH, 5)", "2067 2 2067 ZOLKASET FAILED"},
-      {"", "ZOLKASET(H, KXIA_INHIBIT_GET, 4294967295)", "20[0-9][0-9] 2 20[0-9][0-9] ZOLKASET FAILED"},
+      {"", "ZOLKASET(H, KXIA_INHIBIT_GET, 4294967295)",
+       "20[0-9][0-9] 2 20[0-9][0-9] ZOLKASET FAILED"},
       // Stem names that are no valid symbols: the variables are refused, not mistaken.
       {"", "ZOLKAINQ(H, KXIA_CURRENT_Q_DEPTH, \"A'B\")", "0 0 0 ZOLKAINQ OK"},
       {"", "ZOLKAINQ(H, KXIA_CURRENT_Q_DEPTH, 'A/B')", "0 0 0 ZOLKAINQ OK"},
@@ -97,8 +98,8 @@ TEST_F(BadInput, EveryEntryPointAnswersClearlyAndChangesNothing) {
       {"", "ZOLKATM(copies('x', 10240), 'T.')", "-12 0 0 ZOLKATM Unknown Header"},
   };
   for (const Case& c : cases) {
-    ScriptRun run = run_with_package(std::string(kOpen) + c.setup + "\nr = " + c.call +
-                                     "\ncall ZOLKADISC\n");
+    ScriptRun run =
+        run_with_package(std::string(kOpen) + c.setup + "\nr = " + c.call + "\ncall ZOLKADISC\n");
     EXPECT_EQ(run.start_rc, 0) << c.call;
     EXPECT_TRUE(std::regex_match(run.var("R"), std::regex(c.expected)))
         << c.call << " gave " << run.var("R");

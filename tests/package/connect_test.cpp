@@ -18,8 +18,8 @@ class Connect : public ::testing::Test {
 
 TEST_F(Connect, SuccessNamesTheQueueManagerAndThread) {
   ScriptRun run = run_with_package("r = ZOLKACONN('TEST.QM')\nd = ZOLKADISC()\n");
-  EXPECT_TRUE(std::regex_match(run.var("R"),
-                               std::regex("0 0 0 ZOLKACONN TEST\\.QM OK \\(thread [1-9][0-9]*\\) ")))
+  EXPECT_TRUE(std::regex_match(
+      run.var("R"), std::regex("0 0 0 ZOLKACONN TEST\\.QM OK \\(thread [1-9][0-9]*\\) ")))
       << run.var("R");
   EXPECT_EQ(run.var("ZOLKA.LASTOP"), "ZOLKADISC");
   EXPECT_EQ(run.var("D"), "0 0 0 ZOLKADISC OK");
@@ -134,7 +134,8 @@ TEST_F(Connect, ConnectTraceLines) {
   EXPECT_EQ(lines[5], "Finding an unused Object ");
   EXPECT_EQ(lines[6], "Empty object at 1 located");
   EXPECT_TRUE(std::regex_match(
-      lines[7], std::regex("KXCONN 1 Handle is [1-9][0-9]* Threadid is [1-9][0-9]* QM is TEST\\.QM ")))
+      lines[7],
+      std::regex("KXCONN 1 Handle is [1-9][0-9]* Threadid is [1-9][0-9]* QM is TEST\\.QM ")))
       << lines[7];
   EXPECT_TRUE(std::regex_match(lines[8], std::regex("Releasing the Mutex 0x[0-9a-f]{8,} ")));
   EXPECT_EQ(lines[9], "Mutex Release rc 1 (F0 T1) ");
@@ -151,8 +152,8 @@ TEST_F(Connect, AfterTermTheMutexIsGoneUntilInitRecreatesIt) {
       "call RxFuncAdd 'ZOLKAINIT', 'ZOLKA', 'ZOLKAINIT'\n"
       "call ZOLKAINIT\n"
       "again = ZOLKACONN('TEST.QM')\n");
-  EXPECT_TRUE(std::regex_match(run.var("R"),
-                               std::regex("-96 0 0 ZOLKACONN Mutex [0-9]+ Acquisition failed rc 22 ")))
+  EXPECT_TRUE(std::regex_match(
+      run.var("R"), std::regex("-96 0 0 ZOLKACONN Mutex [0-9]+ Acquisition failed rc 22 ")))
       << run.var("R");
   EXPECT_EQ(run.var("AGAIN").rfind("0 0 0 ZOLKACONN TEST.QM OK", 0), 0u) << run.var("AGAIN");
 }

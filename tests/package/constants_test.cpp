@@ -42,14 +42,14 @@ TEST(ConstantTable, FamiliesComeInPublishedOrder) {
   // Families in table order; KXAT_NONE, KXCI_NONE and KXMI_NONE are the byte
   // strings near the end, after the reason codes.
   const std::vector<std::string> expected = {
-      "KX_",     "KXAT_",   "KXCA_",   "KXCACF_", "KXCACH_", "KXCC_",   "KXCCSI_", "KXCFC_",
-      "KXCFH_",  "KXCFIL_", "KXCFIN_", "KXCFSL_", "KXCFST_", "KXCFT_",  "KXCHIDS_", "KXCHS_",
-      "KXCHSR_", "KXCHTAB_", "KXCMD_", "KXCMDL_", "KXCO_",   "KXEI_",   "KXENC_",  "KXET_",
-      "KXEVR_",  "KXFB_",   "KXFC_",   "KXGMO_",  "KXHC_",   "KXHO_",   "KXIA_",   "KXIACF_",
-      "KXIACH_", "KXIAV_",  "KXIDO_",  "KXMCAS_", "KXMDS_",  "KXMT_",   "KXOO_",   "KXOT_",
-      "KXPER_",  "KXPL_",   "KXPMO_",  "KXPO_",   "KXPRI_",  "KXQA_",   "KXQDT_",  "KXQO_",
-      "KXQSIE_", "KXQT_",   "KXRO_",   "KXRP_",   "KXRQ_",   "KXSCO_",  "KXSP_",   "KXTC_",
-      "KXTT_",   "KXUS_",   "KXWI_",   "KXRC_",   "KXRCCF_", "KXAT_",   "KXCI_",   "KXMI_",
+      "KX_",     "KXAT_",    "KXCA_",   "KXCACF_", "KXCACH_", "KXCC_",  "KXCCSI_",  "KXCFC_",
+      "KXCFH_",  "KXCFIL_",  "KXCFIN_", "KXCFSL_", "KXCFST_", "KXCFT_", "KXCHIDS_", "KXCHS_",
+      "KXCHSR_", "KXCHTAB_", "KXCMD_",  "KXCMDL_", "KXCO_",   "KXEI_",  "KXENC_",   "KXET_",
+      "KXEVR_",  "KXFB_",    "KXFC_",   "KXGMO_",  "KXHC_",   "KXHO_",  "KXIA_",    "KXIACF_",
+      "KXIACH_", "KXIAV_",   "KXIDO_",  "KXMCAS_", "KXMDS_",  "KXMT_",  "KXOO_",    "KXOT_",
+      "KXPER_",  "KXPL_",    "KXPMO_",  "KXPO_",   "KXPRI_",  "KXQA_",  "KXQDT_",   "KXQO_",
+      "KXQSIE_", "KXQT_",    "KXRO_",   "KXRP_",   "KXRQ_",   "KXSCO_", "KXSP_",    "KXTC_",
+      "KXTT_",   "KXUS_",    "KXWI_",   "KXRC_",   "KXRCCF_", "KXAT_",  "KXCI_",    "KXMI_",
       "status"};
   std::vector<std::string> seen;
   for (size_t i = 0; i + 1 < kConstantTableSize; ++i) {
@@ -79,11 +79,18 @@ TEST(ConstantTable, NegativeValuesAreExactlyTheTwelveKnownOnes) {
   for (size_t i = 0; i + 1 < kConstantTableSize; ++i) {
     if (kConstantTable[i].value < 0) negative.insert(kConstantTable[i].name);
   }
-  const std::set<std::string> expected = {
-      "KXCC_UNKNOWN",      "KXCCSI_EMBEDDED",      "KXEI_UNLIMITED",  "KXHC_UNUSABLE_HCONN",
-      "KXHO_UNUSABLE_HOBJ", "KXIAV_NOT_APPLICABLE", "KXPRI_PRIORITY_AS_Q_DEF",
-      "KXWI_UNLIMITED",    "KXAT_UNKNOWN",         "KXRC_UNKNOWN",    "KXENC_RESERVED_MASK",
-      "KXRO_ACCEPT_UNSUP_MASK"};
+  const std::set<std::string> expected = {"KXCC_UNKNOWN",
+                                          "KXCCSI_EMBEDDED",
+                                          "KXEI_UNLIMITED",
+                                          "KXHC_UNUSABLE_HCONN",
+                                          "KXHO_UNUSABLE_HOBJ",
+                                          "KXIAV_NOT_APPLICABLE",
+                                          "KXPRI_PRIORITY_AS_Q_DEF",
+                                          "KXWI_UNLIMITED",
+                                          "KXAT_UNKNOWN",
+                                          "KXRC_UNKNOWN",
+                                          "KXENC_RESERVED_MASK",
+                                          "KXRO_ACCEPT_UNSUP_MASK"};
   EXPECT_EQ(negative, expected);
 }
 
@@ -135,7 +142,8 @@ TEST_F(PublishedConstants, EveryRecordIsPublishedWithItsUnsignedValue) {
     } else {
       EXPECT_EQ(run_->var(record.name), unsigned_text) << record.name;
     }
-    if (record.kind == zolka::kConstantReason) map_entries["ZOLKA.RCMAP." + unsigned_text] = record.name;
+    if (record.kind == zolka::kConstantReason)
+      map_entries["ZOLKA.RCMAP." + unsigned_text] = record.name;
   }
   EXPECT_EQ(map_entries.size(), 298u);  // 299 reason codes, two of them 0
   for (const auto& [variable, name] : map_entries) EXPECT_EQ(run_->var(variable), name);

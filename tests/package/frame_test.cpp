@@ -2,20 +2,23 @@
 // result line, the status variables and the delivery of long results.
 // A fixture function TFRAME is declared through the same frame as the
 // package's own functions.
+#include "core/frame.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
 #include <string>
 
-#include "core/frame.h"
 #include "core/number.h"
 #include "tests/harness/rexx_host.h"
 
 namespace {
 
 std::atomic<KXHCONN> fixture_connection{7};
-KXHCONN fixture_probe() { return fixture_connection.load(); }
+KXHCONN fixture_probe() {
+  return fixture_connection.load();
+}
 
 constexpr zolka::ArgSpec kFrameArgs[] = {
     {"Null first", "Zero first"},
@@ -43,7 +46,9 @@ void frame_work(zolka::Call& call) {
 
 }  // namespace
 
-ZOLKA_FUNCTION(TFRAME) { return zolka::run_function(kFrameSpec, argc, argv, result, frame_work); }
+ZOLKA_FUNCTION(TFRAME) {
+  return zolka::run_function(kFrameSpec, argc, argv, result, frame_work);
+}
 
 namespace zolka_test {
 namespace {
@@ -83,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"TFRAME(1, 2079)", "2079 1 2079 TFRAME WARNING"},
                       CheckCase{"TFRAME(0, 0)", "0 0 0 TFRAME OK"},
                       CheckCase{"TFRAME(7, 0)", "0 7 0 TFRAME UNKNOWN"},
-                      CheckCase{"TFRAME(-1, -1)", "4294967295 4294967295 4294967295 TFRAME UNKNOWN"},
+                      CheckCase{"TFRAME(-1, -1)",
+                                "4294967295 4294967295 4294967295 TFRAME UNKNOWN"},
                       CheckCase{"TFRAME('none', 0)", "-99 0 0 TFRAME UNKNOWN FAILURE"}),
     [](const auto& param) { return "case" + std::to_string(param.index); });
 

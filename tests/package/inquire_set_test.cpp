@@ -83,8 +83,7 @@ TEST_F(InquireSet, SelectorAndHandleChecks) {
       {"ZOLKASET(100, 10, 1)", "-11 0 0 ZOLKASET Invalid handle"},
   };
   for (const Case& c : cases) {
-    ScriptRun run =
-        run_with_package(std::string(kOpen) + "r = " + c.call + "\ncall ZOLKADISC\n");
+    ScriptRun run = run_with_package(std::string(kOpen) + "r = " + c.call + "\ncall ZOLKADISC\n");
     EXPECT_EQ(run.var("R"), c.expected) << c.call;
     EXPECT_EQ(run.var("V"), "<unset>") << c.call;
   }

@@ -7,9 +7,9 @@ namespace zolka_test {
 namespace {
 
 constexpr const char* kAllFunctions[] = {
-    "ZOLKACONN", "ZOLKADISC", "ZOLKAOPEN", "ZOLKACLOSE", "ZOLKAGET",  "ZOLKAPUT",
-    "ZOLKAINQ",  "ZOLKASET",  "ZOLKACMIT", "ZOLKABACK",  "ZOLKABROWSE", "ZOLKAHXT",
-    "ZOLKACONS", "ZOLKAEVENT", "ZOLKATM",  "ZOLKATERM",  "ZOLKAINIT"};
+    "ZOLKACONN", "ZOLKADISC",  "ZOLKAOPEN", "ZOLKACLOSE", "ZOLKAGET",    "ZOLKAPUT",
+    "ZOLKAINQ",  "ZOLKASET",   "ZOLKACMIT", "ZOLKABACK",  "ZOLKABROWSE", "ZOLKAHXT",
+    "ZOLKACONS", "ZOLKAEVENT", "ZOLKATM",   "ZOLKATERM",  "ZOLKAINIT"};
 
 TEST(Lifecycle, InitAnswersWithBannerAndZeroStatus) {
   ScriptRun run = run_rexx(
@@ -20,8 +20,8 @@ TEST(Lifecycle, InitAnswersWithBannerAndZeroStatus) {
   const std::string r = run.var("R");
   EXPECT_EQ(r.rfind("0 0 0 ZOLKAINIT OK ", 0), 0u) << r;
   EXPECT_NE(r.find("Version 3.0"), std::string::npos) << r;
-  for (const char* status : {"ZOLKA.LASTRC", "ZOLKA.LASTCC", "ZOLKA.LASTAC", "ZOLKA.LASTOP",
-                             "ZOLKA.LASTMSG"}) {
+  for (const char* status :
+       {"ZOLKA.LASTRC", "ZOLKA.LASTCC", "ZOLKA.LASTAC", "ZOLKA.LASTOP", "ZOLKA.LASTMSG"}) {
     EXPECT_EQ(run.var(status), "0") << status;
   }
 }

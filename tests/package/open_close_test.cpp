@@ -23,8 +23,8 @@ constexpr char kConnect[] = "call ZOLKACONN 'TEST.QM'\n";
 
 TEST_F(OpenClose, HandlesUseTheOwnRecordThenFreeOnesThenConnectedOnes) {
   ScriptThread other;
-  ScriptRun first = run_with_package(std::string(kConnect) +
-                                     "a = ZOLKAOPEN('Q1', KXOO_OUTPUT, 'H1', 'OD.')\n");
+  ScriptRun first =
+      run_with_package(std::string(kConnect) + "a = ZOLKAOPEN('Q1', KXOO_OUTPUT, 'H1', 'OD.')\n");
   ASSERT_EQ(first.var("H1"), "1");  // the connection's own record
   other.run(kConnect);              // takes record 2 on another thread
   ScriptRun run = run_with_package(
@@ -76,8 +76,7 @@ TEST_F(OpenClose, OpenFailuresInCheckingOrder) {
        "-11 0 0 ZOLKAOPEN Object name too long"},
   };
   for (const Case& c : cases) {
-    ScriptRun run =
-        run_with_package(std::string(c.setup) + "r = " + c.call + "\ncall ZOLKADISC\n");
+    ScriptRun run = run_with_package(std::string(c.setup) + "r = " + c.call + "\ncall ZOLKADISC\n");
     EXPECT_EQ(run.var("R"), c.expected) << c.call;
     EXPECT_EQ(run.var("H"), "<unset>") << c.call;
   }
@@ -150,8 +149,8 @@ TEST_F(OpenClose, ClosingTwiceGivesInvalidHandle) {
 TEST_F(OpenClose, HandleOfAnotherThreadIsRefused) {
   ScriptThread owner;
   ScriptThread intruder;
-  ScriptRun opened = owner.run(std::string(kConnect) +
-                               "call ZOLKAOPEN 'Q1', KXOO_OUTPUT, 'H', 'OD.'\n");
+  ScriptRun opened =
+      owner.run(std::string(kConnect) + "call ZOLKAOPEN 'Q1', KXOO_OUTPUT, 'H', 'OD.'\n");
   ASSERT_EQ(opened.var("H"), "1");
   ScriptRun refused = intruder.run(std::string(kConnect) + "r = ZOLKACLOSE(1, 0)\n");
   EXPECT_EQ(refused.var("R"), "-97 0 0 ZOLKACLOSE Handle not owned by current thread ");
@@ -161,8 +160,8 @@ TEST_F(OpenClose, HandleOfAnotherThreadIsRefused) {
 
 TEST_F(OpenClose, OpenTraceLines) {
   ScriptRun run = run_with_package(std::string(kConnect) +
-                                   "ZOLKATRACE = 'OPEN'\n"
-                                   "call ZOLKAOPEN 'Q1', 16, 'H', 'OD.'\n",
+                                       "ZOLKATRACE = 'OPEN'\n"
+                                       "call ZOLKAOPEN 'Q1', 16, 'H', 'OD.'\n",
                                    true);
   std::vector<std::string> lines = run.lines();
   const std::vector<std::string> head = {"Entering ZOLKAopen ", "viodesc Q1", "dopts   16",

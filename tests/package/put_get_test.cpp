@@ -40,17 +40,18 @@ std::string get(const std::string& size, const std::string& extra = "") {
 }
 
 TEST_F(PutGet, BytesWithNulsRoundTripExactly) {
-  ScriptRun run = run_with_package(std::string(kOpen) + put("'ab' || '00'x || 'cd' || 'ff00'x") +
-                                   get("100"));
+  ScriptRun run =
+      run_with_package(std::string(kOpen) + put("'ab' || '00'x || 'cd' || 'ff00'x") + get("100"));
   EXPECT_EQ(run.var("P"), "0 0 0 ZOLKAPUT OK");
   EXPECT_EQ(run.var("G"), "0 0 0 ZOLKAGET OK");
   EXPECT_EQ(run.var("G.0"), "7");
   EXPECT_EQ(run.var("G.1"), std::string("ab\0cd\xff\0", 7));
   EXPECT_EQ(run.var("OMD.MSGID").size(), 24u);
   EXPECT_EQ(run.var("OGMD.MSGID"), run.var("OMD.MSGID"));
-  EXPECT_EQ(run.var("OMD.ZLIST"),
-            "AID AOD AT BC CID CCSI ENC EXP FBK FORM MSG MSGID PAN PAT PD PER PRI PT REP RTOQ RTOQM "
-            "UID");
+  EXPECT_EQ(
+      run.var("OMD.ZLIST"),
+      "AID AOD AT BC CID CCSI ENC EXP FBK FORM MSG MSGID PAN PAT PD PER PRI PT REP RTOQ RTOQM "
+      "UID");
   EXPECT_EQ(run.var("OPMO.ZLIST"), "CON IDC KDC OPT RQMN RQN TIME UDC");
   EXPECT_EQ(run.var("OGMO.ZLIST"), "OPT RQN WAIT");
   EXPECT_TRUE(std::regex_match(run.var("OMD.PD"), std::regex("20[0-9]{6}"))) << run.var("OMD.PD");
@@ -76,9 +77,8 @@ TEST_F(PutGet, LengthBeyondTheDataIsRefusedAndNothingIsPut) {
 }
 
 TEST_F(PutGet, UnsetLengthPutsAnEmptyMessage) {
-  ScriptRun run = run_with_package(std::string(kOpen) +
-                                   "p = ZOLKAPUT(H, 'M.', 'MD.', 'OMD.', 'PMO.', 'OPMO.')\n" +
-                                   get("10"));
+  ScriptRun run = run_with_package(
+      std::string(kOpen) + "p = ZOLKAPUT(H, 'M.', 'MD.', 'OMD.', 'PMO.', 'OPMO.')\n" + get("10"));
   EXPECT_EQ(run.var("P"), "0 0 0 ZOLKAPUT OK");
   EXPECT_EQ(run.var("G"), "0 0 0 ZOLKAGET OK");
   EXPECT_EQ(run.var("G.0"), "0");
@@ -129,11 +129,11 @@ TEST_F(PutGet, BrowseStepsThroughTheQueueAndAcceptsTruncation) {
 }
 
 TEST_F(PutGet, GetSelectsByMsgIdAndCorrelIdHandedBack) {
-  ScriptRun run = run_with_package(
-      std::string(kOpen) + put("'one'") + "id1 = OMD.MSGID\n" +
-      put("'two'", "MD.CID = 'corr-two'\n") + "cid2 = OMD.CID\n" + put("'three'") +
-      get("100", "GMD.MSGID = id1\n") + "bymsgid = G.1\n" + get("100", "GMD.CID = cid2\n") +
-      "bycorrelid = G.1\n" + get("100") + "rest = G.1\n");
+  ScriptRun run = run_with_package(std::string(kOpen) + put("'one'") + "id1 = OMD.MSGID\n" +
+                                   put("'two'", "MD.CID = 'corr-two'\n") + "cid2 = OMD.CID\n" +
+                                   put("'three'") + get("100", "GMD.MSGID = id1\n") +
+                                   "bymsgid = G.1\n" + get("100", "GMD.CID = cid2\n") +
+                                   "bycorrelid = G.1\n" + get("100") + "rest = G.1\n");
   EXPECT_EQ(run.var("BYMSGID"), "one");
   EXPECT_EQ(run.var("BYCORRELID"), "two");
   EXPECT_EQ(run.var("CID2"), std::string("corr-two") + std::string(16, '\0'));
@@ -141,10 +141,9 @@ TEST_F(PutGet, GetSelectsByMsgIdAndCorrelIdHandedBack) {
 }
 
 TEST_F(PutGet, SyncpointGetBackedOutComesBackWithBackoutCount) {
-  ScriptRun run = run_with_package(
-      std::string(kOpen) + put("'keep me'") +
-      get("100", "GMO.OPT = KXGMO_SYNCPOINT\n") + "first = g\n" +
-      "b = ZOLKABACK()\n" + get("100") + "bc = OGMD.BC\n");
+  ScriptRun run = run_with_package(std::string(kOpen) + put("'keep me'") +
+                                   get("100", "GMO.OPT = KXGMO_SYNCPOINT\n") + "first = g\n" +
+                                   "b = ZOLKABACK()\n" + get("100") + "bc = OGMD.BC\n");
   EXPECT_EQ(run.var("FIRST"), "0 0 0 ZOLKAGET OK");
   EXPECT_EQ(run.var("B"), "0 0 0 ZOLKABACK OK");
   EXPECT_EQ(run.var("G.1"), "keep me");
@@ -171,8 +170,8 @@ TEST_F(PutGet, WaitingGetIsWokenByAPutFromAnotherThread) {
   const std::string waiter_handle = waiter.run(kOpen).var("H");
   const std::string producer_handle = producer.run(kOpen).var("H");
   auto start = std::chrono::steady_clock::now();
-  std::future<ScriptRun> waiting = waiter.start("H = " + waiter_handle + "\n" +
-                                                get("100", "GMO.OPT = KXGMO_WAIT; GMO.WAIT = 20000\n"));
+  std::future<ScriptRun> waiting = waiter.start(
+      "H = " + waiter_handle + "\n" + get("100", "GMO.OPT = KXGMO_WAIT; GMO.WAIT = 20000\n"));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   producer.run("H = " + producer_handle + "\n" + put("'wake up'"));
   ScriptRun got = waiting.get();
@@ -220,9 +219,9 @@ TEST_F(PutGet, PutFailuresInCheckingOrder) {
 
 TEST_F(PutGet, InvalidHandleIsFoundAfterTheStemsWereRead) {
   ScriptRun run = run_with_package(std::string(kOpen) +
-                                   "M.1 = 'x'; M.0 = 1\n"
-                                   "ZOLKATRACE = 'PUT MMD MPO GV'\n"
-                                   "r = ZOLKAPUT(7, 'M.', 'MD.', 'OMD.', 'PMO.', 'OPMO.')\n",
+                                       "M.1 = 'x'; M.0 = 1\n"
+                                       "ZOLKATRACE = 'PUT MMD MPO GV'\n"
+                                       "r = ZOLKAPUT(7, 'M.', 'MD.', 'OMD.', 'PMO.', 'OPMO.')\n",
                                    true);
   EXPECT_EQ(run.var("R"), "-15 0 0 ZOLKAPUT Invalid handle");
   const std::string out = run.output;
@@ -255,8 +254,8 @@ TEST_F(PutGet, GetAndBrowseFailuresInCheckingOrder) {
       {"ZOLKABROWSE(2, 'G.')", "-7 0 0 ZOLKABROWSE Invalid handle"},
   };
   for (const Case& c : cases) {
-    ScriptRun run = run_with_package(std::string(kOpen) + "G.0 = 10\nr = " + c.call +
-                                     "\ncall ZOLKADISC\n");
+    ScriptRun run =
+        run_with_package(std::string(kOpen) + "G.0 = 10\nr = " + c.call + "\ncall ZOLKADISC\n");
     EXPECT_EQ(run.var("R"), c.expected) << c.call;
     EXPECT_EQ(run.var("G.0"), "10") << c.call;
     EXPECT_EQ(run.var("G.1"), "<unset>") << c.call;

@@ -34,8 +34,8 @@ APIRET APIENTRY tgetv1(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING result)
 
 APIRET APIENTRY tputv0(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING result) {
   if (argc != 2) return 40;
-  zolka::put_var0(argv[0], static_cast<uint32_t>(zolka::parse_number(argv[1].strptr,
-                                                                      argv[1].strlength)));
+  zolka::put_var0(argv[0],
+                  static_cast<uint32_t>(zolka::parse_number(argv[1].strptr, argv[1].strlength)));
   return answer(result, "");
 }
 

@@ -30,8 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NumberCase{"M.0 = '  42abc'", "42"}, NumberCase{"M.0 = -1", "4294967295"},
                       NumberCase{"M.0 = '+7'", "7"}, NumberCase{"M.0 = 'abc'", "0"},
                       NumberCase{"M.0 = ''", "0"}, NumberCase{"", "0"},
-                      NumberCase{"M.0 = '4294967297'", "1"},
-                      NumberCase{"M.0 = '0x10'", "0"},
+                      NumberCase{"M.0 = '4294967297'", "1"}, NumberCase{"M.0 = '0x10'", "0"},
                       NumberCase{"M.0 = copies(' ', 590) || '5'", "5"},
                       NumberCase{"M.0 = copies(' ', 600) || '5'", "0"},
                       NumberCase{"M.0 = '12'; T = 'X'; M.X = 3", "12"}),
@@ -55,8 +54,8 @@ TEST(Variables, PutVar0WritesUnsignedDecimal) {
 }
 
 TEST(Variables, PutVar1SetsBytesWithNulsAndTracesOnlyUpToTheNul) {
-  ScriptRun run = run_variables(
-      "ZOLKATRACE = 'PV'\ncall TPUTV1 'M.', 'ab' || '00'x || 'cdXYZ', 5\n", true);
+  ScriptRun run =
+      run_variables("ZOLKATRACE = 'PV'\ncall TPUTV1 'M.', 'ab' || '00'x || 'cdXYZ', 5\n", true);
   EXPECT_EQ(run.var("M.1"), std::string("ab\0cd", 5));
   std::vector<std::string> lines = run.lines();
   ASSERT_EQ(lines.size(), 4u);

@@ -32,8 +32,9 @@ TEST_P(AttributesTest, QueueAttributes) {
   ASSERT_EQ(put(h_, q, "x"), kOk);
   std::vector<KXLONG> ints(6);
   std::string chars;
-  ASSERT_EQ(inq(q, {KXIA_CURRENT_Q_DEPTH, KXIA_MAX_Q_DEPTH, KXCA_Q_NAME, KXIA_DEF_PRIORITY,
-                    KXIA_Q_TYPE, KXCA_Q_DESC, KXIA_OPEN_OUTPUT_COUNT, KXIA_INHIBIT_PUT},
+  ASSERT_EQ(inq(q,
+                {KXIA_CURRENT_Q_DEPTH, KXIA_MAX_Q_DEPTH, KXCA_Q_NAME, KXIA_DEF_PRIORITY,
+                 KXIA_Q_TYPE, KXCA_Q_DESC, KXIA_OPEN_OUTPUT_COUNT, KXIA_INHIBIT_PUT},
                 &ints, &chars, 48 + 64),
             kOk);
   EXPECT_EQ(ints, (std::vector<KXLONG>{1, 42, 3, KXQT_LOCAL, 1, KXQA_PUT_ALLOWED}));
@@ -47,8 +48,9 @@ TEST_P(AttributesTest, QueueManagerAttributes) {
   ASSERT_EQ(open(h_, "", KXOO_INQUIRE, &m, KXOT_Q_MGR), kOk);
   std::vector<KXLONG> ints(3);
   std::string chars;
-  ASSERT_EQ(inq(m, {KXIA_PLATFORM, KXCA_Q_MGR_NAME, KXIA_MAX_PRIORITY, KXCA_DEAD_LETTER_Q_NAME,
-                    KXIA_COMMAND_LEVEL},
+  ASSERT_EQ(inq(m,
+                {KXIA_PLATFORM, KXCA_Q_MGR_NAME, KXIA_MAX_PRIORITY, KXCA_DEAD_LETTER_Q_NAME,
+                 KXIA_COMMAND_LEVEL},
                 &ints, &chars, 96),
             kOk);
   EXPECT_EQ(ints, (std::vector<KXLONG>{KXPL_POSIX, 9, kCommandLevel}));
@@ -69,17 +71,20 @@ TEST_P(AttributesTest, InquireProblems) {
   EXPECT_EQ(inq(q, {KXCA_Q_NAME}, &ints, &chars, 10), warned(KXRC_CHAR_ATTRS_TOO_SHORT));
   EXPECT_EQ(chars, "Q1        ");
   std::vector<KXLONG> none;
-  EXPECT_EQ(inq(q, {KXIA_CURRENT_Q_DEPTH}, &none, &chars, 0), warned(KXRC_INT_ATTR_COUNT_TOO_SMALL));
+  EXPECT_EQ(inq(q, {KXIA_CURRENT_Q_DEPTH}, &none, &chars, 0),
+            warned(KXRC_INT_ATTR_COUNT_TOO_SMALL));
 }
 
 TEST_P(AttributesTest, SetInhibitsPutAndGet) {
   h_ = connect_ok();
   KXHOBJ q = open_ok(h_, "Q1", KXOO_SET | KXOO_OUTPUT | KXOO_INPUT_SHARED);
   ASSERT_EQ(put(h_, q, "x"), kOk);
-  ASSERT_EQ(set(q, {KXIA_INHIBIT_PUT, KXIA_INHIBIT_GET}, {KXQA_PUT_INHIBITED, KXQA_GET_INHIBITED}), kOk);
+  ASSERT_EQ(set(q, {KXIA_INHIBIT_PUT, KXIA_INHIBIT_GET}, {KXQA_PUT_INHIBITED, KXQA_GET_INHIBITED}),
+            kOk);
   EXPECT_EQ(put(h_, q, "y"), failed(KXRC_PUT_INHIBITED));
   EXPECT_EQ(get(h_, q).codes, failed(KXRC_GET_INHIBITED));
-  ASSERT_EQ(set(q, {KXIA_INHIBIT_PUT, KXIA_INHIBIT_GET}, {KXQA_PUT_ALLOWED, KXQA_GET_ALLOWED}), kOk);
+  ASSERT_EQ(set(q, {KXIA_INHIBIT_PUT, KXIA_INHIBIT_GET}, {KXQA_PUT_ALLOWED, KXQA_GET_ALLOWED}),
+            kOk);
   EXPECT_EQ(get(h_, q).data, "x");
 }
 
@@ -89,7 +94,8 @@ TEST_P(AttributesTest, SetChecksEverythingFirst) {
   KXHOBJ in = open_ok(h_, "Q1", KXOO_INQUIRE);
   EXPECT_EQ(set(in, {KXIA_INHIBIT_PUT}, {1}), failed(KXRC_NOT_OPEN_FOR_SET));
   EXPECT_EQ(set(q, {KXIA_MAX_Q_DEPTH}, {7}), failed(KXRC_SELECTOR_ERROR));
-  EXPECT_EQ(set(q, {KXIA_INHIBIT_PUT, KXIA_TRIGGER_CONTROL}, {1, 5}), failed(KXRC_TRIGGER_CONTROL_ERROR));
+  EXPECT_EQ(set(q, {KXIA_INHIBIT_PUT, KXIA_TRIGGER_CONTROL}, {1, 5}),
+            failed(KXRC_TRIGGER_CONTROL_ERROR));
   EXPECT_EQ(set(q, {KXIA_INHIBIT_PUT}, {2}), failed(KXRC_INHIBIT_VALUE_ERROR));
   EXPECT_EQ(set(q, {KXIA_INHIBIT_PUT}, {}), failed(KXRC_INT_ATTR_COUNT_ERROR));
   EXPECT_EQ(set(q, {KXCA_TRIGGER_DATA}, {}, "short"), failed(KXRC_CHAR_ATTR_LENGTH_ERROR));

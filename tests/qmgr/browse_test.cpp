@@ -18,7 +18,8 @@ class BrowseTest : public QmTest {
 };
 
 // The options the REXX package uses for every browse step.
-constexpr KXLONG kPackageBrowse = KXGMO_BROWSE_NEXT | KXGMO_ACCEPT_TRUNCATED_MSG | KXGMO_FAIL_IF_QUIESCING;
+constexpr KXLONG kPackageBrowse =
+    KXGMO_BROWSE_NEXT | KXGMO_ACCEPT_TRUNCATED_MSG | KXGMO_FAIL_IF_QUIESCING;
 
 TEST_P(BrowseTest, NextStepsThroughWithoutRemoving) {
   EXPECT_EQ(get(h_, q_, KXGMO_BROWSE_NEXT).data, "first");  // fresh handle: next is first

@@ -1,12 +1,11 @@
 // channel_test.cpp: the channel between two queue managers, run as the
 // kxqm command: delivery, dead letters, stopping, events, and exactly-once
 // delivery when the channel process is killed at random moments.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <chrono>
 #include <map>
@@ -249,7 +248,8 @@ TEST_P(ChannelTest, OneRunnerAtATime) {
 
 // Channels also join an embedded queue manager to one in the database.
 INSTANTIATE_TEST_SUITE_P(Store, ChannelTest,
-                         ::testing::Values("sqlite", "postgresql", "sqlite+postgresql"), store_name);
+                         ::testing::Values("sqlite", "postgresql", "sqlite+postgresql"),
+                         store_name);
 
 }  // namespace
 }  // namespace kxqm::test

@@ -86,7 +86,8 @@ TEST_P(ConnectTest, StaleAndForeignHandlesAreRefused) {
 }
 
 TEST(QmgrNames, EncodingKeepsEveryNameInsideItsDirectory) {
-  for (std::string name : std::vector<std::string>{"QM1", "a/b", "..", ".hidden", "x%41", "A.B", std::string("\x01\xff", 2)}) {
+  for (std::string name : std::vector<std::string>{"QM1", "a/b", "..", ".hidden", "x%41", "A.B",
+                                                   std::string("\x01\xff", 2)}) {
     std::string dir = encode_qmgr_dir(name);
     EXPECT_EQ(dir.find('/'), std::string::npos) << name;
     EXPECT_NE(dir.front(), '.') << name;

@@ -16,7 +16,9 @@ struct Event {
   std::map<KXLONG, std::variant<KXLONG, std::string>> parameters;
   std::string text(KXLONG id) const {
     auto it = parameters.find(id);
-    return it == parameters.end() ? "<none>" : name_from_field(std::get<std::string>(it->second).data(), std::get<std::string>(it->second).size());
+    return it == parameters.end() ? "<none>"
+                                  : name_from_field(std::get<std::string>(it->second).data(),
+                                                    std::get<std::string>(it->second).size());
   }
   KXLONG number(KXLONG id) const {
     auto it = parameters.find(id);
@@ -43,8 +45,10 @@ Event parse_event(const std::string& data) {
     } else if (common[0] == KXCFT_STRING) {
       KXCFST p;
       std::memcpy(&p, data.data() + at, sizeof p);
-      EXPECT_LE(sizeof p + static_cast<std::size_t>(p.StringLength), static_cast<std::size_t>(p.StrucLength));
-      e.parameters[p.Parameter] = data.substr(at + sizeof p, static_cast<std::size_t>(p.StringLength));
+      EXPECT_LE(sizeof p + static_cast<std::size_t>(p.StringLength),
+                static_cast<std::size_t>(p.StrucLength));
+      e.parameters[p.Parameter] =
+          data.substr(at + sizeof p, static_cast<std::size_t>(p.StringLength));
     } else {
       ADD_FAILURE() << "unexpected parameter type " << common[0];
     }

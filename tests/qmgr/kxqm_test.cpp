@@ -59,7 +59,8 @@ TEST_P(KxqmTest, RefusalsAreOneLineErrorsThatChangeNothing) {
       {{"define", "QM1", "NEW", "--type", "topic"}, 2, "--type"},
       {{"define", "QM1", "NEW", "--trigger-type", "sometimes"}, 2, "'first'"},
       {{"define", "QM1", "NEW", "--process", "bad name"}, 2, "--process"},
-      {{"define", "QM1", "AL", "--type", "alias", "--base", "Q1", "--usage", "transmission"}, 1,
+      {{"define", "QM1", "AL", "--type", "alias", "--base", "Q1", "--usage", "transmission"},
+       1,
        "only local queues"},
       {{"alter-qmgr", "QM1"}, 2, "nothing to change"},
       {{"alter-qmgr", "QM1", "--local-events", "yes"}, 2, "'enabled'"},
@@ -73,7 +74,8 @@ TEST_P(KxqmTest, RefusalsAreOneLineErrorsThatChangeNothing) {
   };
   for (const auto& c : cases) {
     CommandRun r = kxqm(c.args);
-    std::string what = c.args.empty() ? "(nothing)" : c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
+    std::string what =
+        c.args.empty() ? "(nothing)" : c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
     EXPECT_EQ(r.status, c.status) << what << ": " << r.err;
     EXPECT_TRUE(r.out.empty()) << what;
     ASSERT_FALSE(r.err.empty()) << what;
@@ -97,7 +99,9 @@ TEST_F(EmbeddedKxqmTest, NamesCannotEscapeTheHomeDirectory) {
 
 TEST_P(KxqmTest, DefineAlterShowClearRemove) {
   ASSERT_EQ(kxqm({"define", "QM1", "ORDERS", "--max-depth", "3", "--sequence", "fifo",
-                  "--persistent", "yes", "--description", "incoming orders"}).status, 0);
+                  "--persistent", "yes", "--description", "incoming orders"})
+                .status,
+            0);
   KXHCONN h = connect_ok();
   KXHOBJ q = open_ok(h, "ORDERS", KXOO_OUTPUT);
   ASSERT_EQ(put(h, q, "one"), kOk);
@@ -134,17 +138,25 @@ TEST_P(KxqmTest, DefineAlterShowClearRemove) {
 
 TEST_P(KxqmTest, ObjectsForTriggersRemoteQueuesAndEvents) {
   ASSERT_EQ(kxqm({"define-process", "QM1", "APP", "--appl-type", "script", "--appl-id",
-                  "/srv/app.rexx", "--user-data", "hello"}).status, 0);
+                  "/srv/app.rexx", "--user-data", "hello"})
+                .status,
+            0);
   ASSERT_EQ(kxqm({"alter-process", "QM1", "APP", "--env-data", "X=1"}).status, 0);
-  ASSERT_EQ(kxqm({"define", "QM1", "TQ", "--trigger", "on", "--trigger-type", "depth",
-                  "--trigger-depth", "2", "--initiation-queue", "KX.DEFAULT.INITIATION.QUEUE",
-                  "--process", "APP"}).status, 0);
+  ASSERT_EQ(
+      kxqm({"define", "QM1", "TQ", "--trigger", "on", "--trigger-type", "depth", "--trigger-depth",
+            "2", "--initiation-queue", "KX.DEFAULT.INITIATION.QUEUE", "--process", "APP"})
+          .status,
+      0);
   ASSERT_EQ(kxqm({"define", "QM1", "AL", "--type", "alias", "--base", "TQ"}).status, 0);
   ASSERT_EQ(kxqm({"define", "QM1", "QM2", "--usage", "transmission"}).status, 0);
-  ASSERT_EQ(kxqm({"define", "QM1", "RQ", "--type", "remote", "--remote-queue", "T",
-                  "--remote-qmgr", "QM2"}).status, 0);
-  ASSERT_EQ(kxqm({"alter-qmgr", "QM1", "--performance-events", "enabled",
-                  "--default-xmit-queue", "QM2"}).status, 0);
+  ASSERT_EQ(kxqm({"define", "QM1", "RQ", "--type", "remote", "--remote-queue", "T", "--remote-qmgr",
+                  "QM2"})
+                .status,
+            0);
+  ASSERT_EQ(
+      kxqm({"alter-qmgr", "QM1", "--performance-events", "enabled", "--default-xmit-queue", "QM2"})
+          .status,
+      0);
 
   CommandRun process = kxqm({"show-process", "QM1", "APP", "--json"});
   EXPECT_NE(process.out.find("\"appl_type\": \"script\""), std::string::npos) << process.out;
@@ -190,9 +202,16 @@ TEST_P(KxqmTest, CreateDefaultListAndDelete) {
 }
 
 TEST_F(EmbeddedKxqmTest, HelpEverywhere) {
-  for (std::string verb : {"create", "attach", "detach", "delete", "default", "define", "alter", "show", "clear", "remove",
-                           "alter-qmgr", "define-process", "alter-process", "remove-process",
-                           "show-process", "channel", "put", "get", "browse", "watch"}) {
+  for (std::string verb : {"create",        "attach",
+                           "detach",        "delete",
+                           "default",       "define",
+                           "alter",         "show",
+                           "clear",         "remove",
+                           "alter-qmgr",    "define-process",
+                           "alter-process", "remove-process",
+                           "show-process",  "channel",
+                           "put",           "get",
+                           "browse",        "watch"}) {
     CommandRun r = kxqm({verb, "--help"});
     EXPECT_EQ(r.status, 0) << verb;
     EXPECT_NE(r.out.find("usage: kxqm " + verb), std::string::npos) << verb;
@@ -215,8 +234,8 @@ TEST_F(EmbeddedKxqmTest, EveryListedCommandHasHelpAndListingsTakeJson) {
     verbs.push_back(verb);
     CommandRun help = kxqm({verb, "--help"});
     EXPECT_EQ(help.status, 0) << verb;
-    EXPECT_EQ(help.out.rfind("usage: " + line.substr(2) + "\n\n", 0), 0u)
-        << verb << ":\n" << help.out;
+    EXPECT_EQ(help.out.rfind("usage: " + line.substr(2) + "\n\n", 0), 0u) << verb << ":\n"
+                                                                          << help.out;
   }
   EXPECT_GE(verbs.size(), 20u) << all.out;
   // The README shows the same list.

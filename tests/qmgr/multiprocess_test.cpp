@@ -92,9 +92,12 @@ TEST_P(MultiProcessTest, KilledProcessLosesOnlyItsUncommittedWork) {
     ASSERT_TRUE(seen.insert(g.data).second) << "duplicate " << g.data.substr(0, 30);
     // "proc P batch B item I " followed by 200 + 37*I copies of one letter.
     int pid = -1, batch = -1, item = -1, consumed = 0;
-    ASSERT_EQ(std::sscanf(g.data.c_str(), "proc %d batch %d item %d %n", &pid, &batch, &item, &consumed), 3);
+    ASSERT_EQ(
+        std::sscanf(g.data.c_str(), "proc %d batch %d item %d %n", &pid, &batch, &item, &consumed),
+        3);
     std::string body = g.data.substr(static_cast<std::size_t>(consumed));
-    ASSERT_EQ(body, std::string(200 + item * 37, static_cast<char>('a' + item))) << "damaged message";
+    ASSERT_EQ(body, std::string(200 + item * 37, static_cast<char>('a' + item)))
+        << "damaged message";
     ++out_count;
   }
   int in_left = 0;

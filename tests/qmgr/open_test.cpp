@@ -17,16 +17,21 @@ TEST_P(OpenTest, RefusesBadOpens) {
   };
   const Case cases[] = {
       {"no access option", "Q1", KXOO_FAIL_IF_QUIESCING, KXOT_Q, failed(KXRC_OPTIONS_ERROR)},
-      {"two input options", "Q1", KXOO_INPUT_SHARED | KXOO_INPUT_EXCLUSIVE, KXOT_Q, failed(KXRC_OPTIONS_ERROR)},
+      {"two input options", "Q1", KXOO_INPUT_SHARED | KXOO_INPUT_EXCLUSIVE, KXOT_Q,
+       failed(KXRC_OPTIONS_ERROR)},
       {"unknown option bit", "Q1", KXOO_OUTPUT | 0x100000, KXOT_Q, failed(KXRC_OPTIONS_ERROR)},
-      {"context without output", "Q1", KXOO_INPUT_SHARED | KXOO_SET_ALL_CONTEXT, KXOT_Q, failed(KXRC_OPTIONS_ERROR)},
+      {"context without output", "Q1", KXOO_INPUT_SHARED | KXOO_SET_ALL_CONTEXT, KXOT_Q,
+       failed(KXRC_OPTIONS_ERROR)},
       {"unknown queue", "NO.SUCH.QUEUE", KXOO_OUTPUT, KXOT_Q, failed(KXRC_UNKNOWN_OBJECT_NAME)},
       {"blank queue name", "", KXOO_OUTPUT, KXOT_Q, failed(KXRC_UNKNOWN_OBJECT_NAME)},
       {"unknown process", "Q1", KXOO_INQUIRE, KXOT_PROCESS, failed(KXRC_UNKNOWN_OBJECT_NAME)},
-      {"process for output", "Q1", KXOO_OUTPUT, KXOT_PROCESS, failed(KXRC_OPTION_NOT_VALID_FOR_TYPE)},
+      {"process for output", "Q1", KXOO_OUTPUT, KXOT_PROCESS,
+       failed(KXRC_OPTION_NOT_VALID_FOR_TYPE)},
       {"channel object", "Q1", KXOO_INQUIRE, KXOT_CHANNEL, failed(KXRC_OBJECT_TYPE_ERROR)},
-      {"queue manager for output", "", KXOO_OUTPUT, KXOT_Q_MGR, failed(KXRC_OPTION_NOT_VALID_FOR_TYPE)},
-      {"another queue manager's name", "OTHER", KXOO_INQUIRE, KXOT_Q_MGR, failed(KXRC_UNKNOWN_OBJECT_NAME)},
+      {"queue manager for output", "", KXOO_OUTPUT, KXOT_Q_MGR,
+       failed(KXRC_OPTION_NOT_VALID_FOR_TYPE)},
+      {"another queue manager's name", "OTHER", KXOO_INQUIRE, KXOT_Q_MGR,
+       failed(KXRC_UNKNOWN_OBJECT_NAME)},
   };
   for (const auto& c : cases) {
     KXHOBJ o = 55;

@@ -112,7 +112,8 @@ TEST_F(PgRestartTest, ServerRestartedMidRunLosesAndDuplicatesNothingCommitted) {
   std::vector<std::string> logs;
   for (int i = 0; i < kWorkers; ++i) {
     logs.push_back(home_ + "/relay" + std::to_string(i) + ".log");
-    workers.push_back(start_worker({"relay", "RQM", "RELAY", "w" + std::to_string(i), logs.back(), stop}));
+    workers.push_back(
+        start_worker({"relay", "RQM", "RELAY", "w" + std::to_string(i), logs.back(), stop}));
   }
   auto wait_until = [&](const std::function<bool(const RelayLog&)>& done) {
     for (int i = 0; i < 600; ++i) {

@@ -3,6 +3,8 @@
 // names, recovering the work of a vanished machine, and the faults of a
 // server that is far away (a statement timing out, the network dropping).
 // The server restarting in the middle of a run is in pg_restart_test.cpp.
+#include "store/pg_store.h"
+
 #include <fcntl.h>
 #include <libpq-fe.h>
 #include <spawn.h>
@@ -15,11 +17,10 @@
 #include <thread>
 
 #include "engine/defaults.h"
+#include "engine/names.h"
 #include "engine/process_identity.h"
 #include "engine/store_location.h"
-#include "engine/names.h"
 #include "qm_fixture.h"
-#include "store/pg_store.h"
 #include "tcp_proxy.h"
 
 extern char** environ;
@@ -124,8 +125,8 @@ class RawSession {
   bool ok() const { return PQstatus(conn_) == CONNECTION_OK; }
   std::string run(const std::string& sql) {
     PGresult* r = PQexec(conn_, sql.c_str());
-    std::string out = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0)
-                                                                               : "";
+    std::string out =
+        PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
     if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK)
       out = "error: " + std::string(PQresultErrorMessage(r));
     PQclear(r);
@@ -148,8 +149,9 @@ TEST_F(PgStoreTest, AttachedOnAnotherMachineBothShareTheQueues) {
   ASSERT_EQ(created.status, 0) << created.err;
   ASSERT_EQ(kxqm({"define", "SHARED", "WORK"}).status, 0);
   CommandRun shown = kxqm({"show", "SHARED"});
-  EXPECT_NE(shown.out.find("store               postgresql " + place.url + " schema " + place.schema),
-            std::string::npos)
+  EXPECT_NE(
+      shown.out.find("store               postgresql " + place.url + " schema " + place.schema),
+      std::string::npos)
       << shown.out;
   // Creating it again, here or elsewhere, is refused; attaching is the way.
   EXPECT_EQ(kxqm({"create", "SHARED", "--url", place.url, "--schema", place.schema}).status, 1);
@@ -211,7 +213,8 @@ TEST_F(PgStoreTest, EmbeddedQueueManagersAreNotDetached) {
 TEST_F(PgStoreTest, UrlsWithPasswordsAreRefusedWithoutRepeatingThem) {
   const std::string secret = "Sw0rdf1sh";
   const std::string base = test_pg_url();
-  const std::string with_user = "postgresql://kxtest:" + secret + "@" + base.substr(base.find('@') + 1);
+  const std::string with_user =
+      "postgresql://kxtest:" + secret + "@" + base.substr(base.find('@') + 1);
   const std::vector<std::string> urls = {
       with_user,
       with_option(base, "password=" + secret),
@@ -264,8 +267,9 @@ TEST_F(PgStoreTest, UrlsWithPasswordsAreRefusedWithoutRepeatingThem) {
 // name can neither break out of the statement nor lose its case.
 TEST_F(PgStoreTest, SchemaNamesAreCheckedAndQuoted) {
   const std::string url = test_pg_url();
-  for (std::string bad : std::vector<std::string>{"a;drop", "x\"y", "robert'); DROP SCHEMA public; --", "pg_mine", "public",
-                          "1st", std::string(64, 's'), "space name"}) {
+  for (std::string bad :
+       std::vector<std::string>{"a;drop", "x\"y", "robert'); DROP SCHEMA public; --", "pg_mine",
+                                "public", "1st", std::string(64, 's'), "space name"}) {
     CommandRun r = kxqm({"create", "BADSCHEMA", "--url", url, "--schema", bad});
     EXPECT_EQ(r.status, 1) << bad;
     EXPECT_NE(r.err.find("schema"), std::string::npos) << r.err;
@@ -277,7 +281,8 @@ TEST_F(PgStoreTest, SchemaNamesAreCheckedAndQuoted) {
   ASSERT_TRUE(admin::create_qmgr("MIXED", "", place).ok);
   RawSession raw(url);
   ASSERT_TRUE(raw.ok());
-  EXPECT_EQ(raw.run("SELECT count(*) FROM pg_namespace WHERE nspname = '" + place.schema + "'"), "1");
+  EXPECT_EQ(raw.run("SELECT count(*) FROM pg_namespace WHERE nspname = '" + place.schema + "'"),
+            "1");
   // Object names with every character they may hold travel as values.
   QueueDefinition q = default_local_queue("A/B%C.D_E");
   define_queue(q, "MIXED");
@@ -334,7 +339,8 @@ TEST_F(PgStoreTest, WorkOfAVanishedMachineIsRecoveredFromAnyMachine) {
   // While its session lives, nobody takes its work away.
   KXHCONN other = connect_ok();
   EXPECT_EQ(depth(other, "Q1"), 1);
-  EXPECT_EQ(get(other, open_ok(other, "Q1", KXOO_INPUT_SHARED)).codes, failed(KXRC_NO_MSG_AVAILABLE));
+  EXPECT_EQ(get(other, open_ok(other, "Q1", KXOO_INPUT_SHARED)).codes,
+            failed(KXRC_NO_MSG_AVAILABLE));
   far.reset();  // the machine vanishes: its session ends
   // The server lets the session go a moment later; a waiting get is woken
   // by the recovery it runs while it waits.
@@ -343,7 +349,8 @@ TEST_F(PgStoreTest, WorkOfAVanishedMachineIsRecoveredFromAnyMachine) {
   EXPECT_EQ(g.codes, kOk);
   EXPECT_EQ(g.data, "taken by the vanished machine");
   EXPECT_EQ(g.md.BackoutCount, 1);
-  EXPECT_EQ(get(after, open_ok(after, "Q1", KXOO_INPUT_SHARED)).codes, failed(KXRC_NO_MSG_AVAILABLE));
+  EXPECT_EQ(get(after, open_ok(after, "Q1", KXOO_INPUT_SHARED)).codes,
+            failed(KXRC_NO_MSG_AVAILABLE));
 }
 
 // A statement that runs into the time limit ends the call with a broken

@@ -1,11 +1,10 @@
 // process_identity_test.cpp: telling ended processes from running ones,
 // the judgement behind recovering abandoned units of work.
-#include <sys/wait.h>
-#include <unistd.h>
+#include "engine/process_identity.h"
 
 #include <gtest/gtest.h>
-
-#include "engine/process_identity.h"
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kxqm::test {
 namespace {

@@ -24,12 +24,18 @@ TEST_P(PutErrorsTest, InvalidDescriptorsAndOptions) {
       {"message type 99", [](KXMD* m) { m->MsgType = 99; }, 0, KXRC_MSG_TYPE_ERROR},
       {"request without reply queue", [](KXMD* m) { m->MsgType = KXMT_REQUEST; }, 0,
        KXRC_MISSING_REPLY_TO_Q},
-      {"report with feedback -1", [](KXMD* m) { m->MsgType = KXMT_REPORT; m->Feedback = -1; }, 0,
-       KXRC_FEEDBACK_ERROR},
+      {"report with feedback -1",
+       [](KXMD* m) {
+         m->MsgType = KXMT_REPORT;
+         m->Feedback = -1;
+       },
+       0, KXRC_FEEDBACK_ERROR},
       {"unknown option", [](KXMD*) {}, 0x40000, KXRC_OPTIONS_ERROR},
-      {"two context options", [](KXMD*) {}, KXPMO_NO_CONTEXT | KXPMO_DEFAULT_CONTEXT, KXRC_OPTIONS_ERROR},
+      {"two context options", [](KXMD*) {}, KXPMO_NO_CONTEXT | KXPMO_DEFAULT_CONTEXT,
+       KXRC_OPTIONS_ERROR},
       {"set all context", [](KXMD*) {}, KXPMO_SET_ALL_CONTEXT, KXRC_NOT_OPEN_FOR_SET_ALL},
-      {"set identity context", [](KXMD*) {}, KXPMO_SET_IDENTITY_CONTEXT, KXRC_NOT_OPEN_FOR_SET_IDENT},
+      {"set identity context", [](KXMD*) {}, KXPMO_SET_IDENTITY_CONTEXT,
+       KXRC_NOT_OPEN_FOR_SET_IDENT},
   };
   for (const auto& c : cases) {
     KXMD md;

@@ -26,8 +26,10 @@ TEST_P(PutGetTest, MessageComesBackWithItsDescriptor) {
   EXPECT_EQ(md.Priority, 0);
   EXPECT_EQ(md.Persistence, KXPER_NOT_PERSISTENT);
   EXPECT_EQ(md.PutApplType, KXAT_DEFAULT);
-  for (char c : std::string(md.PutDate, 8)) EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(c)));
-  for (char c : std::string(md.PutTime, 8)) EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(c)));
+  for (char c : std::string(md.PutDate, 8))
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(c)));
+  for (char c : std::string(md.PutTime, 8))
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(c)));
 
   Got g = get(h, in);
   ASSERT_EQ(g.codes, kOk);
@@ -90,7 +92,8 @@ TEST_P(PutGetTest, SelectsByMessageIdAndCorrelationId) {
   KXHOBJ out = open_ok(h, "Q1", KXOO_OUTPUT);
   KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_AS_Q_DEF);
   KXMD mds[3];
-  const char* correl[] = {"AAAAAAAAAAAAAAAAAAAAAAAA", "BBBBBBBBBBBBBBBBBBBBBBBB", "AAAAAAAAAAAAAAAAAAAAAAAA"};
+  const char* correl[] = {"AAAAAAAAAAAAAAAAAAAAAAAA", "BBBBBBBBBBBBBBBBBBBBBBBB",
+                          "AAAAAAAAAAAAAAAAAAAAAAAA"};
   for (int i = 0; i < 3; ++i) {
     kx_init_md(&mds[i]);
     std::memcpy(mds[i].CorrelId, correl[i], 24);
@@ -124,7 +127,7 @@ TEST_P(PutGetTest, TruncationFailsOrIsAccepted) {
   EXPECT_EQ(g.codes, failed(KXRC_TRUNCATED_MSG_FAILED));
   EXPECT_EQ(g.data_length, 10);
   EXPECT_EQ(depth(h, "Q1"), 1);  // still there
-  g = get(h, in, 0, 0);           // no buffer at all
+  g = get(h, in, 0, 0);          // no buffer at all
   EXPECT_EQ(g.codes, failed(KXRC_TRUNCATED_MSG_FAILED));
   EXPECT_EQ(g.data_length, 10);
   g = get(h, in, KXGMO_ACCEPT_TRUNCATED_MSG, 4);

@@ -2,7 +2,6 @@
 #include "qm_fixture.h"
 
 #include <stdlib.h>
-
 #include <unistd.h>
 
 #include <cctype>
@@ -16,7 +15,9 @@
 
 namespace kxqm::test {
 
-void PrintTo(const Codes& c, std::ostream* os) { *os << "{cc " << c.cc << ", reason " << c.reason << "}"; }
+void PrintTo(const Codes& c, std::ostream* os) {
+  *os << "{cc " << c.cc << ", reason " << c.reason << "}";
+}
 
 std::string test_pg_url() {
   const char* url = std::getenv("ZOLKA_TEST_PG_URL");
@@ -36,7 +37,8 @@ bool QmBase::on_server(const std::string& name) const {
 
 admin::StorePlace QmBase::new_place() {
   static std::mt19937_64 random(std::random_device{}());
-  std::string schema = "kxt_" + std::to_string(getpid()) + "_" + std::to_string(random() % 1000000000);
+  std::string schema =
+      "kxt_" + std::to_string(getpid()) + "_" + std::to_string(random() % 1000000000);
   schemas_.push_back(schema);
   return {test_pg_url(), schema};
 }

@@ -35,8 +35,12 @@ struct Codes {
 void PrintTo(const Codes& c, std::ostream* os);
 
 constexpr Codes kOk{KXCC_OK, KXRC_NONE};
-inline Codes failed(KXLONG reason) { return {KXCC_FAILED, reason}; }
-inline Codes warned(KXLONG reason) { return {KXCC_WARNING, reason}; }
+inline Codes failed(KXLONG reason) {
+  return {KXCC_FAILED, reason};
+}
+inline Codes warned(KXLONG reason) {
+  return {KXCC_WARNING, reason};
+}
 
 // A message as a get returned it.
 struct Got {
@@ -108,7 +112,7 @@ class SqliteQmTest : public QmBase {
 std::string store_name(const ::testing::TestParamInfo<std::string>& info);
 
 // Runs the tests of a QmTest fixture once per store.
-#define KXQM_ON_EVERY_STORE(fixture)                                                       \
+#define KXQM_ON_EVERY_STORE(fixture)                                                  \
   INSTANTIATE_TEST_SUITE_P(Store, fixture, ::testing::Values("sqlite", "postgresql"), \
                            ::kxqm::test::store_name)
 

@@ -100,7 +100,9 @@ void append_line(const char* file, const std::string& line) {
   close(fd);
 }
 
-bool exists(const char* path) { return access(path, F_OK) == 0; }
+bool exists(const char* path) {
+  return access(path, F_OK) == 0;
+}
 
 // Connects, waiting while the queue manager is not available.
 bool reconnect(const char* qm, const char* stop, KXHCONN* h) {

@@ -28,7 +28,8 @@ class TriggerTest : public QmTest {
                                         {QueueInt::kTriggerType, type}};
     ints.insert(ints.end(), more.begin(), more.end());
     define("TQ", ints,
-           {{QueueText::kInitiationQueue, "INITQ"}, {QueueText::kProcessName, "APP"},
+           {{QueueText::kInitiationQueue, "INITQ"},
+            {QueueText::kProcessName, "APP"},
             {QueueText::kTriggerData, "trigger-data"}});
   }
 
@@ -135,9 +136,11 @@ TEST_P(TriggerTest, NoTriggerWithoutItsPartsAndFullInitiationQueueDeadLetters) {
   };
   const Case cases[] = {
       {"no process", {{QueueText::kInitiationQueue, "INITQ"}}},
-      {"unknown process", {{QueueText::kInitiationQueue, "INITQ"}, {QueueText::kProcessName, "NOPE"}}},
+      {"unknown process",
+       {{QueueText::kInitiationQueue, "INITQ"}, {QueueText::kProcessName, "NOPE"}}},
       {"no initiation queue", {{QueueText::kProcessName, "APP"}}},
-      {"unknown initiation queue", {{QueueText::kInitiationQueue, "NOPE"}, {QueueText::kProcessName, "APP"}}},
+      {"unknown initiation queue",
+       {{QueueText::kInitiationQueue, "NOPE"}, {QueueText::kProcessName, "APP"}}},
   };
   KXHCONN h = connect_ok();
   int n = 0;

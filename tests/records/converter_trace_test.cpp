@@ -18,9 +18,8 @@ std::vector<std::string> without_dump(const std::vector<std::string>& lines, siz
 }
 
 size_t count_prefixed(const std::vector<std::string>& lines, const std::string& prefix) {
-  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const auto& line) {
-    return line.rfind(prefix, 0) == 0;
-  }));
+  return static_cast<size_t>(std::count_if(
+      lines.begin(), lines.end(), [&](const auto& line) { return line.rfind(prefix, 0) == 0; }));
 }
 
 TEST(ConverterTrace, ObjectDescriptorInput) {
@@ -50,10 +49,9 @@ TEST(ConverterTrace, ObjectDescriptorOutput) {
   KXOD od;
   kx_init_od(&od);
   std::memset(od.ObjectName, ' ', 48);
-  ScriptRun run = run_records(
-      "OUT.OT = 'old'\nZOLKATRACE = 'BOD'\ncall TLAY 'OD', 'OUT.', " + hex_literal(bytes_of(od)) +
-          "\n",
-      true);
+  ScriptRun run = run_records("OUT.OT = 'old'\nZOLKATRACE = 'BOD'\ncall TLAY 'OD', 'OUT.', " +
+                                  hex_literal(bytes_of(od)) + "\n",
+                              true);
   std::vector<std::string> lines = run.lines();
   ASSERT_EQ(lines.size(), 16u) << run.output;
   // The dump of the record comes right after the entering line.
@@ -149,20 +147,19 @@ TEST(ConverterTrace, EachConverterTracesUnderItsOwnCategory) {
   const std::string lay_po = "call TLAY 'PMO', 'S.', " + hex_literal(bytes_of(pmo));
   const std::string lay_go = "call TLAY 'GMO', 'S.', " + hex_literal(bytes_of(gmo));
   const ConverterCase cases[] = {
-      {"MOD", "r = TMAKE('OD', 'S.')", "Entering make_od_from_stem ",
-       "Leaving make_od_from_stem ", "KXOD "},
-      {"BOD", lay_od.c_str(), "Entering make_stem_from_od ", "Leaving make_stem_from_od ",
+      {"MOD", "r = TMAKE('OD', 'S.')", "Entering make_od_from_stem ", "Leaving make_od_from_stem ",
        "KXOD "},
-      {"MMD", "r = TMAKE('MD', 'S.')", "Entering make_md_from_stem ",
-       "Leaving make_md_from_stem ", "KXMD  "},
+      {"BOD", lay_od.c_str(), "Entering make_stem_from_od ", "Leaving make_stem_from_od ", "KXOD "},
+      {"MMD", "r = TMAKE('MD', 'S.')", "Entering make_md_from_stem ", "Leaving make_md_from_stem ",
+       "KXMD  "},
       {"BMD", lay_md.c_str(), "Entering make_stem_from_md ", "Leaving make_stem_from_md ",
        "KXMD  "},
-      {"MPO", "r = TMAKE('PMO', 'S.')", "Entering make_po_from_stem ",
-       "Leaving make_po_from_stem ", "KXPMO "},
+      {"MPO", "r = TMAKE('PMO', 'S.')", "Entering make_po_from_stem ", "Leaving make_po_from_stem ",
+       "KXPMO "},
       {"BPO", lay_po.c_str(), "Entering make_stem_from_po ", "Leaving make_stem_from_po ",
        "KXPMO "},
-      {"MGO", "r = TMAKE('GMO', 'S.')", "Entering make_go_from_stem ",
-       "Leaving make_go_from_stem ", "KXGMO "},
+      {"MGO", "r = TMAKE('GMO', 'S.')", "Entering make_go_from_stem ", "Leaving make_go_from_stem ",
+       "KXGMO "},
       {"BGO", lay_go.c_str(), "Entering make_stem_from_go ", "Leaving make_stem_from_go ",
        "KXGMO "},
   };
@@ -188,8 +185,7 @@ TEST(ConverterTrace, EachConverterTracesUnderItsOwnCategory) {
     for (const ConverterCase& o : cases) {
       if (o.category != c.category) others += std::string(o.category) + " ";
     }
-    ScriptRun quiet =
-        run_records("ZOLKATRACE = '" + others + "'\n" + c.call + "\n", true);
+    ScriptRun quiet = run_records("ZOLKATRACE = '" + others + "'\n" + c.call + "\n", true);
     EXPECT_EQ(quiet.output, "") << c.category;
   }
 }

@@ -14,8 +14,7 @@ namespace zolka_test {
 
 // Runs `setup`, then TMAKE(kind, stem_expression), and returns the record.
 template <typename Record>
-Record made_from(const char* kind, const std::string& setup,
-                 const std::string& stem_expression) {
+Record made_from(const char* kind, const std::string& setup, const std::string& stem_expression) {
   ScriptRun run = run_records(setup + "\nrec = TMAKE('" + kind + "', " + stem_expression + ")\n");
   Record record;
   std::memset(&record, 0, sizeof record);

@@ -9,14 +9,18 @@ namespace zolka_test {
 namespace {
 
 std::vector<std::string> dump_lines(const char* kind, const std::string& record) {
-  ScriptRun run = run_records(std::string("call TDUMP '") + kind + "', " + hex_literal(record) + "\n",
-                              true);
+  ScriptRun run =
+      run_records(std::string("call TDUMP '") + kind + "', " + hex_literal(record) + "\n", true);
   EXPECT_EQ(run.start_rc, 0);
   return run.lines();
 }
 
-std::string nuls(size_t n) { return std::string(n, '\0'); }
-std::string zeros(size_t n) { return std::string(n, '0'); }
+std::string nuls(size_t n) {
+  return std::string(n, '\0');
+}
+std::string zeros(size_t n) {
+  return std::string(n, '0');
+}
 
 TEST(RecordDump, InitialObjectDescriptor) {
   KXOD od;
@@ -71,12 +75,18 @@ TEST(RecordDump, MessageDescriptorFieldForms) {
   kx_init_md(&md);
   md.Report = 2147483647;
   md.Feedback = static_cast<KXLONG>(0x80000000u);
-  std::memcpy(md.Format, "\x80" "A", 2);
+  std::memcpy(md.Format,
+              "\x80"
+              "A",
+              2);
   md.MsgId[0] = 0x80;
   md.MsgId[1] = 0x0a + 1;
   md.AccountingToken[31] = 0xff;
   md.ApplIdentityData[0] = static_cast<KXCHAR>(0xff);
-  std::memcpy(md.PutTime, "1200\x7f" "999", 8);
+  std::memcpy(md.PutTime,
+              "1200\x7f"
+              "999",
+              8);
   std::vector<std::string> lines = dump_lines("MD", bytes_of(md));
   ASSERT_EQ(lines.size(), 25u);
   EXPECT_EQ(lines[2], "      Report          :2147483647 <7fffffff> ");
@@ -84,11 +94,16 @@ TEST(RecordDump, MessageDescriptorFieldForms) {
   EXPECT_EQ(lines[5], "      Feedback        :-2147483648 <80000000> ");
   EXPECT_EQ(lines[6], "      Encoding        :546 <222> ");
   // A character byte of 0x80 shows sign-extended; the same byte in MsgId plainly.
-  EXPECT_EQ(lines[8], "      Format          :\x80" "A" + nuls(6) + " <ff8041" + zeros(6) + "> ");
+  EXPECT_EQ(lines[8],
+            "      Format          :\x80"
+            "A" +
+                nuls(6) + " <ff8041" + zeros(6) + "> ");
   EXPECT_EQ(lines[11], "      MsgId           :\x80\x0b" + nuls(22) + " <80b" + zeros(22) + "> ");
   EXPECT_EQ(lines[17], "      AccountingToken :" + nuls(31) + "\xff <" + zeros(31) + "ff> ");
   EXPECT_EQ(lines[18], "      ApplIdentityData:\xff" + nuls(31) + " <ffff" + zeros(31) + "> ");
-  EXPECT_EQ(lines[22], "      PutTime         :1200\x7f" "999 <313230307f393939> ");
+  EXPECT_EQ(lines[22],
+            "      PutTime         :1200\x7f"
+            "999 <313230307f393939> ");
   EXPECT_EQ(lines[23], "      ApplOriginData  :" + nuls(4) + " <0000> ");
 }
 

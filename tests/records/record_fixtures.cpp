@@ -25,24 +25,24 @@ struct RecordKind {
 template <typename Record, void (*Make)(Record*, const RXSTRING&),
           void (*Lay)(const Record*, const RXSTRING&), void (*Dump)(const Record&)>
 constexpr RecordKind kind_of(const char* name) {
-  return RecordKind{
-      name, sizeof(Record),
-      [](char* bytes, const RXSTRING& stem) {
-        Record record;
-        std::memset(&record, 0x5a, sizeof record);  // the converter must set every byte
-        Make(&record, stem);
-        std::memcpy(bytes, &record, sizeof record);
-      },
-      [](const char* bytes, const RXSTRING& stem) {
-        Record record;
-        std::memcpy(&record, bytes, sizeof record);
-        Lay(&record, stem);
-      },
-      [](const char* bytes) {
-        Record record;
-        std::memcpy(&record, bytes, sizeof record);
-        Dump(record);
-      }};
+  return RecordKind{name, sizeof(Record),
+                    [](char* bytes, const RXSTRING& stem) {
+                      Record record;
+                      std::memset(&record, 0x5a,
+                                  sizeof record);  // the converter must set every byte
+                      Make(&record, stem);
+                      std::memcpy(bytes, &record, sizeof record);
+                    },
+                    [](const char* bytes, const RXSTRING& stem) {
+                      Record record;
+                      std::memcpy(&record, bytes, sizeof record);
+                      Lay(&record, stem);
+                    },
+                    [](const char* bytes) {
+                      Record record;
+                      std::memcpy(&record, bytes, sizeof record);
+                      Dump(record);
+                    }};
 }
 
 const RecordKind kKinds[] = {

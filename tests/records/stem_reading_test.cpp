@@ -12,7 +12,9 @@ struct ReadCase {
   int32_t object_type;
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.setup; }
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  *os << c.setup;
+}
 
 class ReadingRule : public ::testing::TestWithParam<ReadCase> {};
 
@@ -23,23 +25,22 @@ TEST_P(ReadingRule, DecidesPresenceAndReadsTheNumber) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, ReadingRule,
-    ::testing::Values(
-        ReadCase{"", 1},                              // never set
-        ReadCase{"OD.OT = ''", 1},                    // empty counts as absent
-        ReadCase{"OD.OT = 'od.ot'", 1},               // its own name, any case
-        ReadCase{"OD.OT = 'Od.Ot7'", 1},              // begins with its own name
-        ReadCase{"OD.OT = 'OD.O'", 0},                // shorter than the name: present
-        ReadCase{"OD.OT = 'abc'", 0},                 // no digits
-        ReadCase{"OD.OT = ' 5x'", 5},                 // white space, digits, rest ignored
-        ReadCase{"OD.OT = '09'x || '+7'", 7},         // tab and sign
-        ReadCase{"OD.OT = '-1'", -1},
-        ReadCase{"OD.OT = '4294967295'", -1},         // 32-bit wrap-around
-        ReadCase{"OD.OT = '4294967298'", 2},
-        ReadCase{"OD.OT = '0x10'", 0},                // no hexadecimal
-        // The interpreter flags truncation once a value fills the whole
-        // 600-byte buffer: 599 bytes are read, 600 count as absent.
-        ReadCase{"OD.OT = copies(' ', 598) || '9'", 9},
-        ReadCase{"OD.OT = copies(' ', 599) || '9'", 1}),
+    ::testing::Values(ReadCase{"", 1},                       // never set
+                      ReadCase{"OD.OT = ''", 1},             // empty counts as absent
+                      ReadCase{"OD.OT = 'od.ot'", 1},        // its own name, any case
+                      ReadCase{"OD.OT = 'Od.Ot7'", 1},       // begins with its own name
+                      ReadCase{"OD.OT = 'OD.O'", 0},         // shorter than the name: present
+                      ReadCase{"OD.OT = 'abc'", 0},          // no digits
+                      ReadCase{"OD.OT = ' 5x'", 5},          // white space, digits, rest ignored
+                      ReadCase{"OD.OT = '09'x || '+7'", 7},  // tab and sign
+                      ReadCase{"OD.OT = '-1'", -1},
+                      ReadCase{"OD.OT = '4294967295'", -1},  // 32-bit wrap-around
+                      ReadCase{"OD.OT = '4294967298'", 2},
+                      ReadCase{"OD.OT = '0x10'", 0},  // no hexadecimal
+                      // The interpreter flags truncation once a value fills the whole
+                      // 600-byte buffer: 599 bytes are read, 600 count as absent.
+                      ReadCase{"OD.OT = copies(' ', 598) || '9'", 9},
+                      ReadCase{"OD.OT = copies(' ', 599) || '9'", 1}),
     [](const auto& param_info) { return "case" + std::to_string(param_info.index); });
 
 TEST(StemReading, EmptyStemsGiveTheInitialRecords) {
@@ -147,8 +148,9 @@ TEST(StemReading, StemNameIsUsedAsGivenUpToAFirstNul) {
 TEST(StemReading, StemNamesLongerThanTheNameBuffer) {
   const std::string stem = "stem = copies('S', 700) || '.'\n";
   KXPMO pmo = made_from<KXPMO>("PMO",
-                               stem + "call value stem || 'TIME', 5\n"
-                                      "call value stem || 'RQN', 'LONG.Q'",
+                               stem +
+                                   "call value stem || 'TIME', 5\n"
+                                   "call value stem || 'RQN', 'LONG.Q'",
                                "stem");
   EXPECT_EQ(pmo.Timeout, 5);
   EXPECT_EQ(field(pmo.ResolvedQName), padded("LONG.Q", 48));
@@ -163,11 +165,11 @@ TEST(StemReading, StemNamesLongerThanTheNameBuffer) {
 TEST(StemReading, PlainNameIsTheQueueName) {
   const TextCase cases[] = {
       {"'ORDERS.IN'", padded("ORDERS.IN", 48)},
-      {"'orders.in  '", padded("orders.in  ", 48)},                // case and blanks kept
-      {"'ORDERS.IN' || '00'x || '.'", padded("ORDERS.IN", 48)},    // the text ends at the NUL
+      {"'orders.in  '", padded("orders.in  ", 48)},              // case and blanks kept
+      {"'ORDERS.IN' || '00'x || '.'", padded("ORDERS.IN", 48)},  // the text ends at the NUL
       {"copies('Q', 48)", std::string(48, 'Q')},
-      {"copies('Q', 60)", std::string(48, 'Q')},                   // never past the field
-      {"''", padded("", 48)},                                      // nothing to end in a period
+      {"copies('Q', 60)", std::string(48, 'Q')},  // never past the field
+      {"''", padded("", 48)},                     // nothing to end in a period
   };
   for (const TextCase& c : cases) {
     // Variables that a stem route would read are set, and must be ignored.
