@@ -266,9 +266,9 @@ const std::vector<Command>& commands() {
        "  --wait SECONDS         wait up to this long for each message (default 0;\n"
        "                         decimals allowed)\n"
        "  --json                 print a JSON array: per message its descriptor\n"
-       "                         (msg_id, correl_id, format, priority, persistence,\n"
-       "                         put date and time, ...) and its data, as text or as\n"
-       "                         hex with data_hex true\n"
+       "                         (msg_id, correl_id, format, priority, persistent,\n"
+       "                         put_time, ...) and its data, as text or as hex with\n"
+       "                         data_hex true\n"
        "  --hex                  print every message's data in hex\n",
        {{"--count", "--wait"}, with_help({"--all", "--json", "--hex"})},
        2,

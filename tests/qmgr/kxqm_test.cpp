@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 
 #include "kxqm_runner.h"
@@ -84,7 +87,7 @@ TEST_P(KxqmTest, RefusalsAreOneLineErrorsThatChangeNothing) {
   }
   EXPECT_EQ(kxqm({"show", "QM1", "NEW"}).status, 1);
   CommandRun q1 = kxqm({"show", "QM1", "Q1", "--json"});
-  EXPECT_NE(q1.out.find("\"max_msg_length\": 4194304"), std::string::npos) << q1.out;
+  EXPECT_EQ(nlohmann::json::parse(q1.out)["max_msg_length"], 4194304) << q1.out;
 }
 
 TEST_F(EmbeddedKxqmTest, NamesCannotEscapeTheHomeDirectory) {
@@ -109,10 +112,11 @@ TEST_P(KxqmTest, DefineAlterShowClearRemove) {
 
   CommandRun show = kxqm({"show", "QM1", "ORDERS", "--json"});
   ASSERT_EQ(show.status, 0) << show.err;
-  EXPECT_NE(show.out.find("\"depth\": 2"), std::string::npos) << show.out;
-  EXPECT_NE(show.out.find("\"open_output\": 1"), std::string::npos) << show.out;
-  EXPECT_NE(show.out.find("\"description\": \"incoming orders\""), std::string::npos);
-  EXPECT_NE(show.out.find("\"default_persistent\": \"yes\""), std::string::npos);
+  const nlohmann::json orders = nlohmann::json::parse(show.out);
+  EXPECT_EQ(orders["depth"], 2) << show.out;
+  EXPECT_EQ(orders["open_output"], 1) << show.out;
+  EXPECT_EQ(orders["description"], "incoming orders");
+  EXPECT_EQ(orders["default_persistent"], true);
 
   CommandRun table = kxqm({"show", "QM1"});
   ASSERT_EQ(table.status, 0);
@@ -158,13 +162,14 @@ TEST_P(KxqmTest, ObjectsForTriggersRemoteQueuesAndEvents) {
           .status,
       0);
 
-  CommandRun process = kxqm({"show-process", "QM1", "APP", "--json"});
-  EXPECT_NE(process.out.find("\"appl_type\": \"script\""), std::string::npos) << process.out;
-  EXPECT_NE(process.out.find("\"env_data\": \"X=1\""), std::string::npos) << process.out;
-  EXPECT_NE(process.out.find("\"user_data\": \"hello\""), std::string::npos) << process.out;
-  CommandRun tq = kxqm({"show", "QM1", "TQ", "--json"});
-  EXPECT_NE(tq.out.find("\"trigger_type\": \"depth\""), std::string::npos) << tq.out;
-  EXPECT_NE(tq.out.find("\"process\": \"APP\""), std::string::npos) << tq.out;
+  const auto process = nlohmann::json::parse(kxqm({"show-process", "QM1", "APP", "--json"}).out);
+  EXPECT_EQ(process["appl_type"], "script") << process;
+  EXPECT_EQ(process["env_data"], "X=1") << process;
+  EXPECT_EQ(process["user_data"], "hello") << process;
+  const auto tq = nlohmann::json::parse(kxqm({"show", "QM1", "TQ", "--json"}).out);
+  EXPECT_EQ(tq["trigger_type"], "depth") << tq;
+  EXPECT_EQ(tq["trigger"], true) << tq;
+  EXPECT_EQ(tq["process"], "APP") << tq;
   CommandRun all = kxqm({"show", "QM1"});
   EXPECT_NE(all.out.find("performance_events  enabled"), std::string::npos) << all.out;
   EXPECT_NE(all.out.find("default_xmit_queue  QM2"), std::string::npos) << all.out;
@@ -187,7 +192,10 @@ TEST_P(KxqmTest, CreateDefaultListAndDelete) {
   for (auto& o : place_options("QM2")) create.push_back(o);
   ASSERT_EQ(kxqm(create).status, 0);
   CommandRun list = kxqm({"show", "--json"});
-  EXPECT_NE(list.out.find("{\"name\": \"QM2\", \"default\": true}"), std::string::npos) << list.out;
+  bool listed = false;
+  for (const auto& qm : nlohmann::json::parse(list.out))
+    if (qm["name"] == "QM2") listed = qm["default"] == true;
+  EXPECT_TRUE(listed) << list.out;
   EXPECT_EQ(kxqm({"default"}).out, "QM2\n");
   KXHCONN h = connect_ok("");
   CommandRun refused = kxqm({"delete", "QM2"});
@@ -262,14 +270,79 @@ TEST_P(KxqmTest, ShowConnectionsListsWhoIsConnected) {
   ASSERT_EQ(one.status, 0) << one.err;
   EXPECT_EQ(one.out.rfind("ID  ", 0), 0u) << one.out;
   EXPECT_NE(one.out.find(" " + std::to_string(getpid()) + "  "), std::string::npos) << one.out;
-  CommandRun json = kxqm({"show", "QM1", "--connections", "--json"});
-  EXPECT_NE(json.out.find("\"pid\": " + std::to_string(getpid()) + ","), std::string::npos)
-      << json.out;
+  const auto json = nlohmann::json::parse(kxqm({"show", "QM1", "--connections", "--json"}).out);
+  ASSERT_EQ(json.size(), 1u) << json;
+  EXPECT_EQ(json[0]["pid"], getpid()) << json;
   for (const std::vector<std::string>& wrong : {std::vector<std::string>{"show", "--connections"},
                                                 {"show", "QM1", "Q1", "--connections"}}) {
     CommandRun r = kxqm(wrong);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("kxqm show QM --connections"), std::string::npos) << r.err;
+  }
+}
+
+// Every listing that takes --json writes JSON a strict parser reads, in one
+// style: two-valued attributes as true and false (never "yes" or "on"),
+// times as ISO-8601 with their zone, "qmgr" for a queue manager, and
+// valid UTF-8 whatever bytes a description holds.
+TEST_P(KxqmTest, EveryJsonListingParsesInOneStyle) {
+  ASSERT_EQ(kxqm({"alter", "QM1", "Q1", "--description", "caf\xff bytes"}).status, 0);
+  ASSERT_EQ(kxqm({"define-process", "QM1", "APP", "--appl-id", "/bin/true"}).status, 0);
+  ASSERT_EQ(kxqm({"define", "QM1", "QM2", "--usage", "transmission"}).status, 0);
+  ASSERT_EQ(kxqm({"define", "QM1", "RQ", "--type", "remote", "--remote-queue", "T", "--remote-qmgr",
+                  "QM2"})
+                .status,
+            0);
+  ASSERT_EQ(kxqm({"put", "QM1", "Q1", "text", "more text"}).status, 0);
+  connect_ok();
+  const std::vector<std::vector<std::string>> listings = {
+      {"show"},
+      {"show", "QM1"},
+      {"show", "QM1", "Q1"},
+      {"show", "QM1", "RQ"},
+      {"show", "QM1", "--connections"},
+      {"show-process", "QM1"},
+      {"show-process", "QM1", "APP"},
+      {"browse", "QM1", "Q1"},
+      {"get", "QM1", "Q1"},
+      {"watch", "QM1", "--count", "1"},
+  };
+  const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?(Z|[+-]\d\d:\d\d))");
+  for (auto args : listings) {
+    args.push_back("--json");
+    CommandRun r = kxqm(args);
+    const std::string what = args[0] + " " + (args.size() > 2 ? args[2] : "");
+    ASSERT_EQ(r.status, 0) << what << ": " << r.err;
+    nlohmann::json v;
+    ASSERT_NO_THROW(v = nlohmann::json::parse(r.out)) << what << ":\n" << r.out;
+    int times = 0;
+    std::function<void(const nlohmann::json&, const std::string&)> walk =
+        [&](const nlohmann::json& j, const std::string& key) {
+          EXPECT_NE(key, "queue_manager") << what;
+          if (j.is_structured()) {
+            for (auto it = j.begin(); it != j.end(); ++it)
+              walk(*it, j.is_object() ? it.key() : key);
+          } else if (j.is_string()) {
+            const std::string s = j.get<std::string>();
+            for (const char* word : {"yes", "no", "on", "off"})
+              EXPECT_NE(s, word) << what << ": " << key << " is a word, not true or false";
+            if (key == "created" || key == "started" || key == "time" || key == "put_time") {
+              EXPECT_TRUE(std::regex_match(s, iso)) << what << ": " << key << " = " << s;
+              ++times;
+            }
+          }
+        };
+    walk(v, "");
+    if (args[0] != "show-process" && args.size() > 2) {
+      EXPECT_GT(times, 0) << what << ": no time in\n" << r.out;
+    }
+  }
+  const auto q1 = nlohmann::json::parse(kxqm({"show", "QM1", "Q1", "--json"}).out);
+  EXPECT_EQ(q1["description"], "caf\xef\xbf\xbd bytes");
+  const auto rq = nlohmann::json::parse(kxqm({"show", "QM1", "RQ", "--json"}).out);
+  EXPECT_EQ(rq["remote_qmgr"], "QM2");
+  for (const char* local_only : {"depth", "max_depth", "trigger", "initiation_queue", "base"}) {
+    EXPECT_FALSE(rq.contains(local_only)) << local_only << " does not apply to a remote queue";
   }
 }
 
