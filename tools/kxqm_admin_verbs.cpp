@@ -32,6 +32,22 @@ int with_qmgr(const std::string& name, const std::function<int(admin::QmgrAdmin&
   return body(*qm);
 }
 
+// The queue managers known here, less those deleted from their database
+// on another machine, each of which gets a note on standard error.
+std::vector<std::string> existing_qmgrs() {
+  std::vector<std::string> names;
+  for (const auto& n : admin::list_qmgrs()) {
+    if (admin::qmgr_presence(n) == admin::Presence::kDeleted) {
+      std::cerr << "kxqm: note: queue manager '" << n
+                << "' was deleted from its database on another machine; 'kxqm detach " << n
+                << "' forgets it here\n";
+      continue;
+    }
+    names.push_back(n);
+  }
+  return names;
+}
+
 }  // namespace
 
 int run_create(const Args& a) {
@@ -292,11 +308,12 @@ int run_show(const Args& a) {
   if (names && (json || a.has("--connections") || a.words.size() > 1))
     return fail("--names lists queue managers or one's queues: kxqm show [QM] --names", kUsage);
   if (a.words.empty()) {
+    const std::vector<std::string> known = existing_qmgrs();
     if (names) {
-      for (const auto& n : admin::list_qmgrs()) std::cout << n << "\n";
+      for (const auto& n : known) std::cout << n << "\n";
       return 0;
     }
-    show_qmgr_list(std::cout, admin::list_qmgrs(), admin::default_qmgr(), json);
+    show_qmgr_list(std::cout, known, admin::default_qmgr(), json);
     return 0;
   }
   return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {

@@ -230,7 +230,8 @@ const std::vector<Command>& commands() {
       {"Messages",
        "put",
        "kxqm put QM QUEUE [TEXT...] [--file F] [--priority N] [--persistent yes|no] [--correl-id "
-       "HEX] [--format NAME]",
+       "HEX] [--format NAME] [--reply-to Q [--reply-to-qmgr QM]] [--msg-type TYPE] [--expiry "
+       "SECONDS] [--report LIST]",
        "Puts messages on QUEUE of QM, as any application would (triggers and\n"
        "events follow as for any put): each TEXT as one message; without TEXT\n"
        "every line of standard input as one (the newline not included, an empty\n"
@@ -246,8 +247,19 @@ const std::vector<Command>& commands() {
        "  --correl-id HEX        correlation identifier, up to 48 hex digits (padded\n"
        "                         with zero bytes)\n"
        "  --format NAME          format name, at most 8 characters (default KXSTR;\n"
-       "                         --format= for none)\n",
-       {{"--file", "--priority", "--persistent", "--correl-id", "--format"}, with_help({})},
+       "                         --format= for none)\n"
+       "  --reply-to Q           the queue replies and reports go to\n"
+       "  --reply-to-qmgr QM     the queue manager of that queue (default: this one)\n"
+       "  --msg-type request|reply|report|datagram  the message type, or a number\n"
+       "                         (default datagram)\n"
+       "  --expiry SECONDS       the message expires unless got within this long\n"
+       "                         (tenths allowed; default never)\n"
+       "  --report LIST          report options, comma-separated: coa, cod, exception,\n"
+       "                         expiration (each also -with-data, -with-full-data),\n"
+       "                         pass-msg-id, pass-correl-id, discard-msg, none\n",
+       {{"--file", "--priority", "--persistent", "--correl-id", "--format", "--reply-to",
+         "--reply-to-qmgr", "--msg-type", "--expiry", "--report"},
+        with_help({})},
        2,
        kAnyNumberOfWords,
        run_put},

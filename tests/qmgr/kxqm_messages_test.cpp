@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/defaults.h"
+#include "engine/names.h"
 #include "kxqm_runner.h"
 #include "qm_fixture.h"
 
@@ -175,6 +176,60 @@ TEST_P(KxqmMessagesTest, JsonCarriesTheDescriptorAndExactText) {
   EXPECT_EQ(m["msg_type"].get<double>(), KXMT_DATAGRAM);
   EXPECT_FALSE(v[1]["persistent"].get<bool>());
   EXPECT_EQ(v[1]["format"].get<std::string>(), "");
+}
+
+// A request/reply service can be tried from the shell: put sets the
+// descriptor's reply-to queue and queue manager, type, expiry and reports.
+TEST_P(KxqmMessagesTest, PutSetsReplyToTypeExpiryAndReports) {
+  CommandRun put = kxqm({"put", "QM1", "Q1", "--msg-type", "request", "--reply-to", "REPLIES",
+                         "--reply-to-qmgr", "QM9", "--expiry", "30.5", "--report",
+                         "coa,exception-with-data,pass-correl-id", "what is the answer?"});
+  ASSERT_EQ(put.status, 0) << put.err;
+  ASSERT_EQ(
+      kxqm({"put", "QM1", "Q1", "--msg-type", "70000", "--reply-to", "REPLIES", "plain"}).status,
+      0);
+  KXHCONN h = connect_ok();
+  KXHOBJ q = open_ok(h, "Q1", KXOO_BROWSE);
+  Got request = get(h, q, KXGMO_BROWSE_FIRST);
+  ASSERT_EQ(request.codes, kOk);
+  EXPECT_EQ(request.md.MsgType, KXMT_REQUEST);
+  EXPECT_EQ(name_from_field(request.md.ReplyToQ, 48), "REPLIES");
+  EXPECT_EQ(name_from_field(request.md.ReplyToQMgr, 48), "QM9");
+  EXPECT_GT(request.md.Expiry, 250);  // 305 tenths when put, counting down since
+  EXPECT_LE(request.md.Expiry, 305);
+  EXPECT_EQ(request.md.Report, KXRO_COA | KXRO_EXCEPTION_WITH_DATA | KXRO_PASS_CORREL_ID);
+  Got other = get(h, q, KXGMO_BROWSE_NEXT);
+  EXPECT_EQ(other.md.MsgType, 70000);
+  EXPECT_EQ(name_from_field(other.md.ReplyToQMgr, 48), "QM1") << "the local queue manager";
+  EXPECT_EQ(other.md.Expiry, KXEI_UNLIMITED);
+  const auto listed = listing(kxqm({"browse", "QM1", "Q1", "--json"}));
+  EXPECT_EQ(listed[0]["msg_type"], KXMT_REQUEST);
+  EXPECT_EQ(listed[0]["reply_to_queue"], "REPLIES");
+  EXPECT_EQ(listed[0]["report"], KXRO_COA | KXRO_EXCEPTION_WITH_DATA | KXRO_PASS_CORREL_ID);
+
+  struct Case {
+    std::vector<std::string> options;
+    const char* says;
+  };
+  const Case refused[] = {
+      {{"--msg-type", "question"}, "--msg-type needs"},
+      {{"--msg-type", "0"}, "--msg-type needs"},
+      {{"--expiry", "0"}, "--expiry"},
+      {{"--expiry", "1.25"}, "tenths"},
+      {{"--report", "coa,sometimes"}, "not 'sometimes'"},
+      {{"--report", ""}, "--report"},
+      {{"--reply-to", "bad name"}, "--reply-to needs a name"},
+      {{"--reply-to-qmgr", "QM9"}, "goes with --reply-to"},
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> args = {"put", "QM1", "Q1"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("x");
+    CommandRun r = kxqm(args);
+    EXPECT_EQ(r.status, 2) << c.options[0] << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.options[0] << ": " << r.err;
+  }
+  EXPECT_EQ(depth(h, "Q1"), 2) << "a refused put puts nothing";
 }
 
 TEST_P(KxqmMessagesTest, PutsFireTriggersAndGoThroughAliasesLikeAnyApplication) {

@@ -11,6 +11,7 @@
 
 #include "kxqm_runner.h"
 #include "qm_fixture.h"
+#include "store/pg_store.h"
 
 namespace kxqm::test {
 namespace {
@@ -88,6 +89,69 @@ TEST_P(KxqmTest, RefusalsAreOneLineErrorsThatChangeNothing) {
   EXPECT_EQ(kxqm({"show", "QM1", "NEW"}).status, 1);
   CommandRun q1 = kxqm({"show", "QM1", "Q1", "--json"});
   EXPECT_EQ(nlohmann::json::parse(q1.out)["max_msg_length"], 4194304) << q1.out;
+}
+
+// What would leave the queue manager unable to do its work is refused, and
+// the queue stays: the queues it sends events, dead letters, trigger
+// messages and messages for other queue managers to, and an alias's base.
+TEST_P(KxqmTest, RefusesWhatWouldLeaveTheQueueManagerBroken) {
+  for (const std::vector<std::string>& setup :
+       {std::vector<std::string>{"define", "QM1", "INITQ"},
+        {"define-process", "QM1", "APP", "--appl-id", "/bin/true"},
+        {"define", "QM1", "TQ", "--trigger", "on", "--initiation-queue", "INITQ", "--process",
+         "APP"},
+        {"define", "QM1", "BASEQ"},
+        {"define", "QM1", "AL", "--type", "alias", "--base", "BASEQ"},
+        {"define", "QM1", "XQ", "--usage", "transmission"},
+        {"define", "QM1", "QM2", "--usage", "transmission"},
+        {"define", "QM1", "DXQ", "--usage", "transmission"},
+        {"define", "QM1", "RQ", "--type", "remote", "--remote-queue", "T", "--remote-qmgr", "QMX",
+         "--xmit-queue", "XQ"},
+        {"define", "QM1", "RQ2", "--type", "remote", "--remote-queue", "T", "--remote-qmgr", "QM2"},
+        {"alter-qmgr", "QM1", "--default-xmit-queue", "DXQ"}}) {
+    CommandRun r = kxqm(setup);
+    ASSERT_EQ(r.status, 0) << setup[0] << " " << setup[2] << ": " << r.err;
+  }
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"remove", "QM1", "KX.DEAD.LETTER.QUEUE"}, "dead-letter queue of queue manager"},
+      {{"remove", "QM1", "KX.QMGR.EVENT"}, "receives the events"},
+      {{"remove", "QM1", "KX.PERFM.EVENT"}, "receives the events"},
+      {{"remove", "QM1", "KX.CHANNEL.EVENT"}, "receives the events"},
+      {{"remove", "QM1", "INITQ"}, "initiation queue of 'TQ'"},
+      {{"remove", "QM1", "BASEQ"}, "base queue of alias 'AL'"},
+      {{"remove", "QM1", "XQ"}, "transmission queue of remote queue 'RQ'"},
+      {{"remove", "QM1", "QM2"}, "transmission queue of remote queue 'RQ2'"},
+      {{"remove", "QM1", "DXQ"}, "default transmission queue"},
+      {{"define", "QM1", "AL2", "--type", "alias", "--base", "MISSING"}, "does not exist"},
+      {{"define", "QM1", "AL2", "--type", "alias", "--base", "AL"}, "is an alias queue"},
+      {{"define", "QM1", "AL2", "--type", "alias", "--base", "KX.DEFAULT.MODEL.QUEUE"},
+       "is a model queue"},
+      {{"alter", "QM1", "AL", "--base", "MISSING"}, "does not exist"},
+      {{"alter-qmgr", "QM1", "--dead-letter-queue", "MISSING"}, "does not exist"},
+      {{"alter-qmgr", "QM1", "--dead-letter-queue", "KX.DEFAULT.MODEL.QUEUE"}, "model queue"},
+  };
+  for (const auto& c : cases) {
+    CommandRun r = kxqm(c.args);
+    EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.args[2] << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos)
+        << c.args[0] << " " << c.args[2] << ": " << r.err;
+  }
+  const auto names = kxqm({"show", "QM1", "--names"}).out;
+  for (const char* kept : {"KX.DEAD.LETTER.QUEUE", "KX.QMGR.EVENT", "INITQ", "BASEQ", "XQ", "DXQ"})
+    EXPECT_NE(names.find(std::string(kept) + "\n"), std::string::npos) << kept;
+  EXPECT_EQ(names.find("AL2\n"), std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(kxqm({"show", "QM1", "--json"}).out)["qmgr"]["dead_letter_queue"],
+            "KX.DEAD.LETTER.QUEUE");
+  // Once nothing relies on it, it goes.
+  ASSERT_EQ(kxqm({"alter-qmgr", "QM1", "--dead-letter-queue", ""}).status, 0);
+  CommandRun removed = kxqm({"remove", "QM1", "KX.DEAD.LETTER.QUEUE"});
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  ASSERT_EQ(kxqm({"remove", "QM1", "AL"}).status, 0);
+  EXPECT_EQ(kxqm({"remove", "QM1", "BASEQ"}).status, 0);
 }
 
 TEST_F(EmbeddedKxqmTest, NamesCannotEscapeTheHomeDirectory) {
@@ -207,6 +271,28 @@ TEST_P(KxqmTest, CreateDefaultListAndDelete) {
   EXPECT_EQ(kxqm({"delete", "QM2"}).status, 0);
   EXPECT_EQ(connect(&h, "QM2"), failed(KXRC_Q_MGR_NAME_ERROR));
   EXPECT_EQ(kxqm({"default"}).status, 1);
+}
+
+// A queue manager on a server that another machine deleted is left out of
+// the list, with a note saying how to forget it here.
+TEST_P(KxqmTest, ShowLeavesOutAQueueManagerDeletedElsewhere) {
+  if (!on_server("QM2")) GTEST_SKIP() << "only queue managers on a server are shared";
+  const admin::StorePlace place = new_place();
+  ASSERT_EQ(kxqm({"create", "QM2", "--url", place.url, "--schema", place.schema}).status, 0);
+  EXPECT_NE(kxqm({"show", "--names"}).out.find("QM2\n"), std::string::npos);
+  std::string error;
+  ASSERT_EQ(PgStore::drop(place.url, place.schema, &error), StoreStatus::kOk) << error;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"show"}, {"show", "--json"}, {"show", "--names"}}) {
+    CommandRun r = kxqm(args);
+    EXPECT_EQ(r.status, 0) << args.back() << ": " << r.err;
+    EXPECT_EQ(r.out.find("QM2"), std::string::npos) << args.back() << ": " << r.out;
+    EXPECT_NE(r.out.find("QM1"), std::string::npos) << args.back() << ": " << r.out;
+    EXPECT_NE(r.err.find("'QM2' was deleted from its database"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("kxqm detach QM2"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(kxqm({"detach", "QM2"}).status, 0);
+  EXPECT_EQ(kxqm({"show"}).err, "");
 }
 
 TEST_F(EmbeddedKxqmTest, HelpEverywhere) {
