@@ -14,7 +14,9 @@
 #include "kxqm_progress.h"
 #include "kxqm_show.h"
 #include "kxqm_status.h"
+#include "kxqm_stop_signals.h"
 #include "kxqm_verbs.h"
+#include "store/pg_url.h"
 
 namespace kxqm::tool {
 
@@ -48,12 +50,23 @@ std::vector<std::string> existing_qmgrs() {
   return names;
 }
 
+// What is wrong with --url and --schema as written, before any server is asked.
+std::string place_problem(const Args& a) {
+  if (a.has("--url"))
+    if (std::string p = pg::url_problem(option(a, "--url")); !p.empty()) return "--url: " + p;
+  if (a.has("--schema"))
+    if (std::string p = pg::schema_problem(option(a, "--schema")); !p.empty())
+      return "--schema: " + p;
+  return "";
+}
+
 }  // namespace
 
 int run_create(const Args& a) {
   if (a.has("--schema") && !a.has("--url")) return fail("--schema goes with --url", kUsage);
   if (a.has("--url") && option(a, "--url").empty())
     return fail("--url needs a postgresql:// URL", kUsage);
+  if (std::string problem = place_problem(a); !problem.empty()) return fail(problem, kUsage);
   admin::Result r = admin::create_qmgr(a.words[0], option(a, "--description"),
                                        {option(a, "--url"), option(a, "--schema")});
   if (!r.ok) return fail(r.error);
@@ -68,6 +81,7 @@ int run_create(const Args& a) {
 int run_attach(const Args& a) {
   if (!a.has("--url") || option(a, "--url").empty())
     return fail("attach needs --url postgresql://...", kUsage);
+  if (std::string problem = place_problem(a); !problem.empty()) return fail(problem, kUsage);
   admin::Result r = admin::attach_qmgr(a.words[0], {option(a, "--url"), option(a, "--schema")});
   if (!r.ok) return fail(r.error);
   if (a.has("--default")) {
@@ -114,21 +128,24 @@ int run_define(const Args& a) {
     return fail(
         "invalid queue name '" + a.words[1] + "'; use 1 to 48 characters from A-Z a-z 0-9 . _ / %",
         kUsage);
+  std::string type = a.has("--model") ? "model" : "local";
+  if (auto it = a.options.find("--type"); it != a.options.end()) type = it->second;
+  QueueDefinition q = default_local_queue(a.words[1]);
+  if (type == "model") {
+    q = default_model_queue(a.words[1]);
+  } else if (type == "alias") {
+    q.set(QueueInt::kQueueType, KXQT_ALIAS);
+  } else if (type == "remote") {
+    q.set(QueueInt::kQueueType, KXQT_REMOTE);
+  } else if (type != "local") {
+    return fail("--type needs 'local', 'model', 'alias' or 'remote', not '" + type + "'", kUsage);
+  }
+  for (const auto& c : ints) q.set(c.attribute, c.value);
+  for (const auto& c : texts) q.set_text(c.attribute, c.value);
+  // Options that do not go together are the command line's fault.
+  if (std::string problem = admin::check_queue_definition(q); !problem.empty())
+    return fail(problem, kUsage);
   return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
-    std::string type = a.has("--model") ? "model" : "local";
-    if (auto it = a.options.find("--type"); it != a.options.end()) type = it->second;
-    QueueDefinition q = default_local_queue(a.words[1]);
-    if (type == "model") {
-      q = default_model_queue(a.words[1]);
-    } else if (type == "alias") {
-      q.set(QueueInt::kQueueType, KXQT_ALIAS);
-    } else if (type == "remote") {
-      q.set(QueueInt::kQueueType, KXQT_REMOTE);
-    } else if (type != "local") {
-      return fail("--type needs 'local', 'model', 'alias' or 'remote', not '" + type + "'", kUsage);
-    }
-    for (const auto& c : ints) q.set(c.attribute, c.value);
-    for (const auto& c : texts) q.set_text(c.attribute, c.value);
     admin::Result r = qm.define_queue(q);
     if (!r.ok) return fail(r.error);
     std::cout << "defined queue " << a.words[1] << " on " << a.words[0] << "\n";
@@ -264,6 +281,10 @@ int run_channel(const Args& a) {
     if (left >= 0) text += ", " + std::to_string(left) + " left";
     progress.show(text);
   };
+  if (o.wait.count() > 0) {
+    catch_stop_signals();
+    o.stop_requested = [] { return stop_signal() != 0; };
+  }
   channel::ChannelReport r = channel::run_channel(o);
   progress.clear();
   if (!r.ok) return fail("channel " + o.name + " stopped: " + r.error);
@@ -272,6 +293,8 @@ int run_channel(const Args& a) {
   if (r.in_doubt_removed > 0)
     std::cout << ", removed " << r.in_doubt_removed << " already delivered before an interruption";
   std::cout << "\n";
+  if (r.stopped_on_request)
+    return fail("channel " + o.name + " stopped by " + stop_signal_name(), stopped_status());
   return 0;
 }
 
