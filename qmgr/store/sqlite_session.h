@@ -41,6 +41,7 @@ class SqliteSession : public StoreSession {
                                std::span<const QueueInt> turn_on, bool* switched) override;
   StoreStatus reset_statistics(std::int64_t queue_id, std::int64_t now_ms,
                                QueueStatistics* out) override;
+  StoreStatus read_activity(std::int64_t queue_id, QueueActivity* out) override;
   StoreStatus change_qmgr(const QmgrDefinition& definition) override;
 
   StoreStatus find_process(std::string_view name, ProcessDefinition* out) override;
