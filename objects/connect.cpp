@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "core/frame.h"
-#include "core/function_catalog.h"
 #include "core/number.h"
 #include "core/trace.h"
 #include "core/var_name.h"
+#include "objects/object_functions.h"
 #include "objects/package_lock.h"
 #include "objects/queue_object.h"
 #include "objects/thread_ownership.h"
@@ -33,16 +33,43 @@ constexpr const FailureSpec* kConnFailures[] = {
 };
 constexpr const FailureSpec* kDiscFailures[] = {&kMutexAcquisitionFailed, &kMutexReleaseFailed};
 
+void connect(Call& call);
+void disconnect(Call& call);
+void commit(Call& call);
+void backout(Call& call);
+
 }  // namespace
 
-constexpr FunctionSpec kConnSpec =
-    function_spec("ZOLKACONN", "ZOLKAconn", "CONN", kConnArgs, kConnFailures);
-constexpr FunctionSpec kDiscSpec =
-    function_spec_no_args("ZOLKADISC", "ZOLKAdisc", "DISC", kDiscFailures, isthreadconn);
-constexpr FunctionSpec kCmitSpec =
-    function_spec_no_args("ZOLKACMIT", "ZOLKAcmit", "CMIT", isthreadconn);
-constexpr FunctionSpec kBackSpec =
-    function_spec_no_args("ZOLKABACK", "ZOLKAback", "BACK", isthreadconn);
+constexpr FunctionSpec kConnSpec = {
+    .name = "ZOLKACONN",
+    .trace_name = "ZOLKAconn",
+    .category = "CONN",
+    .args = kConnArgs,
+    .failures = kConnFailures,
+    .work = connect,
+};
+constexpr FunctionSpec kDiscSpec = {
+    .name = "ZOLKADISC",
+    .trace_name = "ZOLKAdisc",
+    .category = "DISC",
+    .connection_probe = isthreadconn,
+    .failures = kDiscFailures,
+    .work = disconnect,
+};
+constexpr FunctionSpec kCmitSpec = {
+    .name = "ZOLKACMIT",
+    .trace_name = "ZOLKAcmit",
+    .category = "CMIT",
+    .connection_probe = isthreadconn,
+    .work = commit,
+};
+constexpr FunctionSpec kBackSpec = {
+    .name = "ZOLKABACK",
+    .trace_name = "ZOLKAback",
+    .category = "BACK",
+    .connection_probe = isthreadconn,
+    .work = backout,
+};
 static_assert(is_complete_declaration(kConnSpec) && is_complete_declaration(kDiscSpec) &&
               is_complete_declaration(kCmitSpec) && is_complete_declaration(kBackSpec));
 
@@ -108,21 +135,30 @@ void disconnect(Call& call) {
   release_package_mutex(call, held);
 }
 
-// Commit and backout go through the thread's lowest-numbered open object.
+// Commit and backout go through the thread's lowest-numbered open object,
+// or, when it has none open, through its connection record: the unit of
+// work belongs to the connection, and a get under syncpoint whose handle
+// was closed must still be backed out (or committed) on request.  The -99
+// result stays only where no record of the thread holds a connection.
 // They run without the package mutex, so a record is looked at only once its
 // (atomic) owner says it is the caller's: the other fields of another
 // thread's record may be changing under it.
 void end_unit_of_work(Call& call, const char* trace_text, KXLONG (QueueObject::*operation)()) {
+  int through = 0;
   for (int number = kFirstHandle; number <= kLastHandle; ++number) {
     QueueObject& record = queue_object(number);
     if (!owned_by_caller(record)) continue;
     if (record.object_handle != 0 && iscurrthread(record)) {
-      TraceLine(call.spec().category) << trace_text << number << " ";
-      (record.*operation)();
-      call.client_result(record.completion_code, record.reason_code);
-      return;
+      through = number;
+      break;
     }
+    if (through == 0 && record.connection_handle != 0) through = number;
   }
+  if (through == 0) return;
+  QueueObject& record = queue_object(through);
+  TraceLine(call.spec().category) << trace_text << through << " ";
+  (record.*operation)();
+  call.client_result(record.completion_code, record.reason_code);
 }
 
 void commit(Call& call) {
@@ -135,18 +171,3 @@ void backout(Call& call) {
 
 }  // namespace
 }  // namespace zolka
-
-using namespace zolka;
-
-ZOLKA_FUNCTION(ZOLKACONN) {
-  return run_function(kConnSpec, argc, argv, result, connect);
-}
-ZOLKA_FUNCTION(ZOLKADISC) {
-  return run_function(kDiscSpec, argc, argv, result, disconnect);
-}
-ZOLKA_FUNCTION(ZOLKACMIT) {
-  return run_function(kCmitSpec, argc, argv, result, commit);
-}
-ZOLKA_FUNCTION(ZOLKABACK) {
-  return run_function(kBackSpec, argc, argv, result, backout);
-}

@@ -1,12 +1,18 @@
 // sqlite_db.cpp: the SQLite handle, statement and transaction wrappers.
 #include "store/sqlite_db.h"
 
+#include <sys/statvfs.h>
+
+#include <cerrno>
 #include <climits>
 #include <ctime>
 
 namespace kxqm::sqlite {
 
 namespace {
+
+// Free space below which a store keeps its log small from the start.
+constexpr std::uint64_t kLowSpaceBytes = 32ULL * 1024 * 1024;
 
 // How long a statement waits for another writer before giving up.
 constexpr long kBusyTimeoutUs = 60L * 1000 * 1000;
@@ -46,7 +52,24 @@ StoreStatus status_of(int code) {
   }
 }
 
+bool out_of_space(sqlite3* db, int code) {
+  switch (code & 0xff) {
+    case SQLITE_FULL:
+      return true;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: {
+      // A write, or the growth of the log or its index, that the file
+      // system refused for want of blocks comes back as an I/O error.
+      int error = db ? sqlite3_system_errno(db) : 0;
+      return error == ENOSPC || error == EDQUOT;
+    }
+    default:
+      return false;
+  }
+}
+
 void throw_error(sqlite3* db, int code) {
+  if (out_of_space(db, code)) code = SQLITE_FULL;
   throw SqlError{code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code)};
 }
 
@@ -136,8 +159,11 @@ std::unique_ptr<Database> Database::open(const std::string& path, bool create,
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
+    const bool no_space = out_of_space(db, rc);
     sqlite3_close_v2(db);
-    *status = rc == SQLITE_CANTOPEN ? StoreStatus::kNotFound : status_of(rc);
+    *status = no_space                ? StoreStatus::kNoSpace
+              : rc == SQLITE_CANTOPEN ? StoreStatus::kNotFound
+                                      : status_of(rc);
     return nullptr;
   }
   std::unique_ptr<Database> out(new Database(db));
@@ -150,6 +176,14 @@ std::unique_ptr<Database> Database::open(const std::string& path, bool create,
   } catch (const SqlError& e) {
     *status = status_of(e.code);
     return nullptr;
+  }
+  // On a file system short of space the log must not eat what is left:
+  // by default it grows to some megabytes before it is copied back.
+  struct statvfs fs {};
+  if (statvfs(path.c_str(), &fs) == 0 &&
+      static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize < kLowSpaceBytes) {
+    out->keep_log_small();
+    out->reclaim_log_space();
   }
   *status = StoreStatus::kOk;
   return out;
@@ -169,6 +203,20 @@ StatementUse Database::statement(const char* sql) {
   auto& slot = cache_[sql];
   if (!slot) slot = std::make_unique<Statement>(db_, sql);
   return StatementUse(*slot);
+}
+
+bool Database::reclaim_log_space() {
+  return sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) ==
+         SQLITE_OK;
+}
+
+void Database::keep_log_small() {
+  if (small_log_) return;
+  small_log_ = true;
+  // Pages of the log are copied into the database after every 16, and a
+  // log that has been copied whole is cut back to 64 KiB.
+  sqlite3_exec(db_, "PRAGMA wal_autocheckpoint=16; PRAGMA journal_size_limit=65536", nullptr,
+               nullptr, nullptr);
 }
 
 void Database::set_full_sync(bool full) {

@@ -83,11 +83,20 @@ class Database {
   // disk at every commit, normal only keeps the file consistent.
   void set_full_sync(bool full);
   std::int64_t changes() const { return sqlite3_changes64(db_); }
+  // Copies what the write-ahead log holds into the database and cuts the
+  // log to nothing.  A full file system is often full of that log, whose
+  // frames outnumber the database's own pages by far.  False when it
+  // could not (the database itself needs room for the copy).
+  bool reclaim_log_space();
+  // From now on copies the log into the database after a few pages and
+  // keeps its file short, for a file system that is short of space.
+  void keep_log_small();
 
  private:
   explicit Database(sqlite3* db) : db_(db) {}
   sqlite3* db_;
   int sync_mode_ = -1;
+  bool small_log_ = false;
   std::unordered_map<const char*, std::unique_ptr<Statement>> cache_;
 };
 
@@ -104,6 +113,9 @@ class Transaction {
   bool open_ = false;
 };
 
+// Whether a failure with this result code came from a full file system.
+bool out_of_space(sqlite3* db, int code);
+// Throws the failure as SqlError; one for want of space as SQLITE_FULL.
 [[noreturn]] void throw_error(sqlite3* db, int code);
 
 }  // namespace kxqm::sqlite

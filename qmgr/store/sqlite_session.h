@@ -17,6 +17,16 @@
 
 namespace kxqm::sqlite {
 
+// Runs body, turning a SqlError into its StoreStatus.
+template <class Body>
+StoreStatus guarded(Body&& body) {
+  try {
+    return body();
+  } catch (const SqlError& e) {
+    return status_of(e.code);
+  }
+}
+
 class SqliteSession : public StoreSession {
  public:
   SqliteSession(std::unique_ptr<Database> db, std::shared_ptr<WakeBoard> board);
@@ -92,22 +102,29 @@ class SqliteSession : public StoreSession {
   void announce(const std::vector<std::int64_t>& queues);
   bool persistence_hint(std::int64_t queue_id) const;
 
+  // Runs body as the free guarded() above does.  A full file system is
+  // often full of the store's own log: then the log is emptied into the
+  // database and cut to nothing, kept small from then on, and body runs
+  // once more (a failed body has rolled back, so running it again is
+  // safe).  Where even that finds no room, every later call tries again
+  // first, before the log can grow into space that was freed meanwhile.
+  template <class Body>
+  StoreStatus guarded(Body&& body) {
+    if (reclaim_pending_ && db_->reclaim_log_space()) reclaim_pending_ = false;
+    StoreStatus s = sqlite::guarded(body);
+    if (s != StoreStatus::kNoSpace) return s;
+    db_->keep_log_small();
+    reclaim_pending_ = !db_->reclaim_log_space();
+    return reclaim_pending_ ? s : sqlite::guarded(body);
+  }
+
   std::unique_ptr<Database> db_;
   std::shared_ptr<WakeBoard> board_;
+  bool reclaim_pending_ = false;
   // Whether the last message seen on a queue was persistent: a guess at the
   // durability the next transaction on it needs, since SQLite fixes that
   // before the transaction starts.
   std::unordered_map<std::int64_t, bool> persistent_hint_;
 };
-
-// Runs body, turning a SqlError into its StoreStatus.
-template <class Body>
-StoreStatus guarded(Body&& body) {
-  try {
-    return body();
-  } catch (const SqlError& e) {
-    return status_of(e.code);
-  }
-}
 
 }  // namespace kxqm::sqlite

@@ -97,19 +97,8 @@ Background KxqmRunner::start_kxqm(std::vector<std::string> args) {
   return b;
 }
 
-bool KxqmRunner::wait_for_output_line(const Background& b) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < until) {
-    if (slurp(b.out_path).find('\n') != std::string::npos) return true;
-    siginfo_t ended{};
-    // Ended already (left waitable for finish)?
-    if (b.pid <= 0 ||
-        waitid(P_PID, static_cast<id_t>(b.pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-        ended.si_pid != 0)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+std::string KxqmRunner::output_so_far(const Background& b) {
+  return slurp(b.out_path);
 }
 
 CommandRun KxqmRunner::finish(const Background& b) {

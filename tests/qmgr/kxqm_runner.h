@@ -41,11 +41,10 @@ class KxqmRunner {
                   Stdout out = Stdout::kFile);
   // Starts kxqm with args and returns at once.
   Background start_kxqm(std::vector<std::string> args);
-  // Waits until a background kxqm has written a whole line to standard
-  // output (true), or has ended or half a minute passed without one (false).
-  bool wait_for_output_line(const Background& b);
   // Waits for a background kxqm and collects what it wrote.
   CommandRun finish(const Background& b);
+  // What a background kxqm has written to its standard output so far.
+  static std::string output_so_far(const Background& b);
   // Runs kxqm on a pseudo-terminal that is its standard input, output and
   // error; CommandRun::out holds everything it wrote, as the terminal got it.
   CommandRun kxqm_on_terminal(std::vector<std::string> args);

@@ -114,7 +114,9 @@ TEST_P(KxqmWatchTest, EndsCleanlyOnInterruptOrTerminate) {
   for (int signal_number : {SIGINT, SIGTERM}) {
     Background watching = start_kxqm({"watch", "QM1", "--interval", "0.1"});
     ASSERT_GT(watching.pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // Signal once the first table is out, however long the start took.
+    ASSERT_TRUE(
+        eventually([&] { return output_so_far(watching).find("WQ ") != std::string::npos; }));
     ASSERT_EQ(kill(watching.pid, signal_number), 0);
     auto asked = std::chrono::steady_clock::now();
     CommandRun r = finish(watching);
@@ -149,7 +151,8 @@ TEST_P(KxqmWatchTest, CountsRatesAndTheOldestMessage) {
   // Ten puts between two refreshes show as a rate in the second.
   Background watching =
       start_kxqm({"watch", "QM1", "--json", "--count", "2", "--interval", "1", "--queues", "W*"});
-  ASSERT_TRUE(wait_for_output_line(watching)) << "no first refresh";
+  ASSERT_TRUE(eventually([&] { return output_so_far(watching).find('\n') != std::string::npos; }))
+      << "no first refresh";
   KXHOBJ out = open_ok(h, "WQ", KXOO_OUTPUT);
   for (int i = 0; i < 5; ++i) ASSERT_EQ(put(h, out, "more"), kOk);
   CommandRun r = finish(watching);
