@@ -94,8 +94,8 @@ EntryProblem check_step(const std::string& path, const gid_t* share_group, struc
   *exists = true;
   const uid_t me = geteuid();
   const uid_t owner = st->st_uid;
-  const bool owner_trusted = owner == me || owner == 0 ||
-                             (share_group != nullptr && user_in_group(owner, *share_group));
+  const bool owner_trusted =
+      owner == me || owner == 0 || (share_group != nullptr && user_in_group(owner, *share_group));
   if (!owner_trusted)
     return {EntryProblem::Kind::kUnsafe, path,
             "it belongs to user " + std::to_string(owner) +
@@ -105,8 +105,7 @@ EntryProblem check_step(const std::string& path, const gid_t* share_group, struc
             "every user may write it (mode " + octal_mode(st->st_mode) + "); run 'chmod o-w " +
                 path + "'"};
   if ((st->st_mode & S_IWGRP) != 0) {
-    const bool group_ok = is_share(*st) ||
-                          (share_group != nullptr && st->st_gid == *share_group) ||
+    const bool group_ok = is_share(*st) || (share_group != nullptr && st->st_gid == *share_group) ||
                           private_group(owner, st->st_gid);
     if (!group_ok)
       return {EntryProblem::Kind::kUnsafe, path,

@@ -83,26 +83,21 @@ struct Spoiled {
 // Each case spoils one step of the way to QM1, then puts it right again.
 TEST_F(EntrySafetyTest, AStepSomeoneElseOwnsOrMayWriteIsRefused) {
   const Spoiled cases[] = {
-      {"home writable by all", [](const std::string& h) { chmod(h.c_str(), 0777); }, "", "chmod o-w"},
-      {"qmgrs writable by all",
-       [](const std::string& h) { chmod((h + "/qmgrs").c_str(), 0703); },
-       "/qmgrs",
-       "every user may write it"},
+      {"home writable by all", [](const std::string& h) { chmod(h.c_str(), 0777); }, "",
+       "chmod o-w"},
+      {"qmgrs writable by all", [](const std::string& h) { chmod((h + "/qmgrs").c_str(), 0703); },
+       "/qmgrs", "every user may write it"},
       {"qmgrs writable by a group of others",
        [](const std::string& h) {
          chown((h + "/qmgrs").c_str(), 0, kShareGroup);
          chmod((h + "/qmgrs").c_str(), 0770);
        },
-       "/qmgrs",
-       "its group 4243 may write it"},
+       "/qmgrs", "its group 4243 may write it"},
       {"queue manager directory swapped for another user's",
-       [](const std::string& h) { chown((h + "/qmgrs/QM1").c_str(), kOtherUser, 0); },
-       "/qmgrs/QM1",
+       [](const std::string& h) { chown((h + "/qmgrs/QM1").c_str(), kOtherUser, 0); }, "/qmgrs/QM1",
        "belongs to user 4242"},
-      {"home owned by another user",
-       [](const std::string& h) { chown(h.c_str(), kOtherUser, 0); },
-       "",
-       "belongs to user 4242"},
+      {"home owned by another user", [](const std::string& h) { chown(h.c_str(), kOtherUser, 0); },
+       "", "belongs to user 4242"},
   };
   for (const auto& c : cases) {
     c.spoil(home_);
