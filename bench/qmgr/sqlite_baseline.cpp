@@ -107,8 +107,8 @@ class Bare {
     KXMD md;
     check(sqlite3_column_bytes(select_s_, 1) == static_cast<int>(sizeof md), "descriptor");
     std::memcpy(&md, sqlite3_column_blob(select_s_, 1), sizeof md);
-    std::size_t n = std::min(buffer->size(),
-                             static_cast<std::size_t>(sqlite3_column_bytes(select_s_, 2)));
+    std::size_t n =
+        std::min(buffer->size(), static_cast<std::size_t>(sqlite3_column_bytes(select_s_, 2)));
     std::memcpy(buffer->data(), sqlite3_column_blob(select_s_, 2), n);
     sqlite3_reset(select_s_);
     sqlite3_bind_int64(remove_s_, 1, seq);
@@ -154,8 +154,9 @@ double sqlite_minimal_rate(const std::string& path, int n) {
   for (const char* suffix : {"-wal", "-shm"}) unlink((path + suffix).c_str());
   double rate = 0;
   {
-    Bare db(path, false, "INSERT INTO messages(queue_id, priority, descriptor, data)"
-                         " VALUES(?1, 0, ?4, ?5)",
+    Bare db(path, false,
+            "INSERT INTO messages(queue_id, priority, descriptor, data)"
+            " VALUES(?1, 0, ?4, ?5)",
             "SELECT seq, descriptor, data FROM messages WHERE queue_id = ?1"
             " ORDER BY priority DESC, seq LIMIT 1",
             kDelete);
