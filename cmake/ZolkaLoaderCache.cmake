@@ -33,7 +33,8 @@ function(zolka_refresh_loader_cache libdir)
   list(FIND known "${libdir}" index)
   if(index EQUAL -1)
     message(STATUS "${libdir} is not searched by the loader: run scripts with "
-                   "LD_LIBRARY_PATH=${libdir} (or list it in /etc/ld.so.conf.d and run ldconfig)")
+                   "REGINA_ADDON_DIR=${libdir}, and C programs with LD_LIBRARY_PATH=${libdir} "
+                   "(or list it in /etc/ld.so.conf.d and run ldconfig)")
     return()
   endif()
   find_program(ZOLKA_LDCONFIG ldconfig PATHS /sbin /usr/sbin NO_CACHE)

@@ -1,14 +1,17 @@
 # ZolkaUninstall: removes exactly the files that install_manifest.txt lists,
 # the record `make install` / `cmake --install` leaves in the build
-# directory, then refreshes the loader cache where a library was removed.
+# directory, then the directories the install made (once empty), and
+# refreshes the loader cache where a library was removed.
 #
-#   cmake -DMANIFEST=<build>/install_manifest.txt -P ZolkaUninstall.cmake
+#   cmake -DMANIFEST=<build>/install_manifest.txt
+#         -DDIRECTORIES=<build>/install_directories.txt -P ZolkaUninstall.cmake
 # (what `make uninstall` / `cmake --build <build> --target uninstall` runs)
 if(NOT MANIFEST OR NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "No install manifest at '${MANIFEST}': nothing was installed from this "
                       "build directory.")
 endif()
 include("${CMAKE_CURRENT_LIST_DIR}/ZolkaLoaderCache.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/ZolkaInstallDirectories.cmake")
 
 file(STRINGS "${MANIFEST}" installed)
 set(library_directories)
@@ -31,3 +34,6 @@ list(REMOVE_DUPLICATES library_directories)
 foreach(directory IN LISTS library_directories)
   zolka_refresh_loader_cache("${directory}")
 endforeach()
+if(DIRECTORIES)
+  zolka_remove_recorded_directories("${DIRECTORIES}")
+endif()

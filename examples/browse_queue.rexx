@@ -1,5 +1,6 @@
-/* browse_queue.rexx: prints every message of a queue with its descriptor,
- * without removing any.
+/* browse_queue.rexx: prints the length and data of every message of a
+ * queue, without removing any, with ZOLKABROWSE (which returns the data
+ * only; ZOLKAGET with the browse options returns each descriptor too).
  *
  * Usage: regina browse_queue.rexx [queue-manager [queue]]
  */
@@ -7,7 +8,11 @@ parse arg qmgr queue .
 if qmgr = '' then qmgr = 'DEMO.QM'
 if queue = '' then queue = 'DEMO.QUEUE'
 
-call RxFuncAdd 'ZOLKAINIT', 'ZOLKA', 'ZOLKAINIT'
+signal on novalue                  /* a misspelt name stops the script at its line */
+if RxFuncAdd('ZOLKAINIT', 'ZOLKA', 'ZOLKAINIT') <> 0 then do
+  say 'failed: cannot load the ZOLKA package (libZOLKA.so)'
+  exit 1
+end
 call ZOLKAINIT
 if word(ZOLKACONN(qmgr), 1) <> 0 then call fail
 if word(ZOLKAOPEN(queue, KXOO_BROWSE + KXOO_INQUIRE, 'h', 'od.'), 1) <> 0 then call fail
@@ -32,4 +37,8 @@ exit 0
 
 fail:
   say 'failed:' ZOLKA.LASTMSG '('value('ZOLKA.RCMAP.' || ZOLKA.LASTAC)')'
+  exit 1
+
+novalue:
+  say 'failed: line' sigl 'uses' condition('D') 'before it has a value'
   exit 1

@@ -7,7 +7,11 @@ parse arg qmgr queue .
 if qmgr = '' then qmgr = 'DEMO.QM'
 if queue = '' then queue = 'DEMO.QUEUE'
 
-call RxFuncAdd 'ZOLKAINIT', 'ZOLKA', 'ZOLKAINIT'
+signal on novalue                  /* a misspelt name stops the script at its line */
+if RxFuncAdd('ZOLKAINIT', 'ZOLKA', 'ZOLKAINIT') <> 0 then do
+  say 'failed: cannot load the ZOLKA package (libZOLKA.so)'
+  exit 1
+end
 say ZOLKAINIT()
 say ZOLKACONN(qmgr)
 say ZOLKAOPEN(queue, KXOO_OUTPUT + KXOO_INQUIRE, 'handle', 'od.')
@@ -16,3 +20,7 @@ say ZOLKACLOSE(handle, KXCO_NONE)
 say ZOLKADISC()
 if ZOLKA.LASTRC <> 0 then exit 1
 exit 0
+
+novalue:
+  say 'failed: line' sigl 'uses' condition('D') 'before it has a value'
+  exit 1

@@ -9,7 +9,11 @@ if qmgr = '' then qmgr = 'DEMO.QM'
 if queue = '' then queue = 'DEMO.QUEUE'
 if batch = '' then batch = 10
 
-call RxFuncAdd 'ZOLKAINIT', 'ZOLKA', 'ZOLKAINIT'
+signal on novalue                  /* a misspelt name stops the script at its line */
+if RxFuncAdd('ZOLKAINIT', 'ZOLKA', 'ZOLKAINIT') <> 0 then do
+  say 'failed: cannot load the ZOLKA package (libZOLKA.so)'
+  exit 1
+end
 call ZOLKAINIT
 call check ZOLKACONN(qmgr)
 call check ZOLKAOPEN(queue, KXOO_INPUT_SHARED, 'h', 'od.')
@@ -44,3 +48,7 @@ check: procedure expose ZOLKA.
     exit 1
   end
   return
+
+novalue:
+  say 'failed: line' sigl 'uses' condition('D') 'before it has a value'
+  exit 1

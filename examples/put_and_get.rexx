@@ -7,7 +7,11 @@ parse arg qmgr queue .
 if qmgr = '' then qmgr = 'DEMO.QM'
 if queue = '' then queue = 'DEMO.QUEUE'
 
-call RxFuncAdd 'ZOLKAINIT', 'ZOLKA', 'ZOLKAINIT'
+signal on novalue                  /* a misspelt name stops the script at its line */
+if RxFuncAdd('ZOLKAINIT', 'ZOLKA', 'ZOLKAINIT') <> 0 then do
+  say 'failed: cannot load the ZOLKA package (libZOLKA.so)'
+  exit 1
+end
 call ZOLKAINIT
 
 call check ZOLKACONN(qmgr)
@@ -46,3 +50,7 @@ check: procedure expose ZOLKA.
     exit 1
   end
   return
+
+novalue:
+  say 'failed: line' sigl 'uses' condition('D') 'before it has a value'
+  exit 1

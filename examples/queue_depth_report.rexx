@@ -8,7 +8,11 @@ parse arg qmgr queues
 if qmgr = '' then qmgr = 'DEMO.QM'
 if queues = '' then queues = 'DEMO.QUEUE DEMO.REQUESTS DEMO.REPLIES KX.DEAD.LETTER.QUEUE'
 
-call RxFuncAdd 'ZOLKAINIT', 'ZOLKA', 'ZOLKAINIT'
+signal on novalue                  /* a misspelt name stops the script at its line */
+if RxFuncAdd('ZOLKAINIT', 'ZOLKA', 'ZOLKAINIT') <> 0 then do
+  say 'failed: cannot load the ZOLKA package (libZOLKA.so)'
+  exit 1
+end
 call ZOLKAINIT
 if word(ZOLKACONN(qmgr), 1) <> 0 then do
   say 'failed: cannot connect to' qmgr '('value('ZOLKA.RCMAP.' || ZOLKA.LASTAC)')'
@@ -40,3 +44,7 @@ end
 say total 'message(s) in' words(queues) 'queue(s)'
 call ZOLKADISC
 exit 0
+
+novalue:
+  say 'failed: line' sigl 'uses' condition('D') 'before it has a value'
+  exit 1

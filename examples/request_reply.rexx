@@ -11,7 +11,11 @@ if qmgr = '' then qmgr = 'DEMO.QM'
 if requests = '' then requests = 'DEMO.REQUESTS'
 if replies = '' then replies = 'DEMO.REPLIES'
 
-call RxFuncAdd 'ZOLKAINIT', 'ZOLKA', 'ZOLKAINIT'
+signal on novalue                  /* a misspelt name stops the script at its line */
+if RxFuncAdd('ZOLKAINIT', 'ZOLKA', 'ZOLKAINIT') <> 0 then do
+  say 'failed: cannot load the ZOLKA package (libZOLKA.so)'
+  exit 1
+end
 call ZOLKAINIT
 call check ZOLKACONN(qmgr)
 call check ZOLKAOPEN(requests, KXOO_OUTPUT + KXOO_INPUT_SHARED, 'hreq', 'od.')
@@ -58,3 +62,7 @@ check: procedure expose ZOLKA.
     exit 1
   end
   return
+
+novalue:
+  say 'failed: line' sigl 'uses' condition('D') 'before it has a value'
+  exit 1

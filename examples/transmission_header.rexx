@@ -10,7 +10,11 @@ if qmgr = '' then qmgr = 'DEMO.QM'
 if remote = '' then remote = 'DEMO.REMOTE'
 if xmitq = '' then xmitq = 'DEMO.QM2'
 
-call RxFuncAdd 'ZOLKAINIT', 'ZOLKA', 'ZOLKAINIT'
+signal on novalue                  /* a misspelt name stops the script at its line */
+if RxFuncAdd('ZOLKAINIT', 'ZOLKA', 'ZOLKAINIT') <> 0 then do
+  say 'failed: cannot load the ZOLKA package (libZOLKA.so)'
+  exit 1
+end
 call ZOLKAINIT
 call check ZOLKACONN(qmgr)
 
@@ -44,3 +48,7 @@ check: procedure expose ZOLKA.
     exit 1
   end
   return
+
+novalue:
+  say 'failed: line' sigl 'uses' condition('D') 'before it has a value'
+  exit 1

@@ -22,7 +22,11 @@ if qmgr = '' then qmgr = 'DEMO.QM'
 if initq = '' then initq = 'KX.DEFAULT.INITIATION.QUEUE'
 if seconds = '' then seconds = 5
 
-call RxFuncAdd 'ZOLKAINIT', 'ZOLKA', 'ZOLKAINIT'
+signal on novalue                  /* a misspelt name stops the script at its line */
+if RxFuncAdd('ZOLKAINIT', 'ZOLKA', 'ZOLKAINIT') <> 0 then do
+  say 'failed: cannot load the ZOLKA package (libZOLKA.so)'
+  exit 1
+end
 call ZOLKAINIT
 
 call check ZOLKACONN(qmgr)
@@ -84,3 +88,7 @@ check: procedure expose ZOLKA.
     exit 1
   end
   return
+
+novalue:
+  say 'failed: line' sigl 'uses' condition('D') 'before it has a value'
+  exit 1

@@ -6,7 +6,11 @@
  * Usage: regina triggered_app.rexx TRIGGER-DATA   (normally from trigger_monitor.rexx)
  */
 pl = arg(1)
-call RxFuncAdd 'ZOLKAINIT', 'ZOLKA', 'ZOLKAINIT'
+signal on novalue                  /* a misspelt name stops the script at its line */
+if RxFuncAdd('ZOLKAINIT', 'ZOLKA', 'ZOLKAINIT') <> 0 then do
+  say 'failed: cannot load the ZOLKA package (libZOLKA.so)'
+  exit 1
+end
 call ZOLKAINIT
 
 call check ZOLKATM(pl, 'td.')
@@ -36,3 +40,7 @@ check: procedure expose ZOLKA.
     exit 1
   end
   return
+
+novalue:
+  say 'failed: line' sigl 'uses' condition('D') 'before it has a value'
+  exit 1

@@ -4,9 +4,9 @@
 # Run as root on Debian 12 (or with sudo available).
 set -eu
 
-PACKAGES="build-essential cmake pkg-config git
+PACKAGES="build-essential cmake pkg-config git man-db groff-base
 regina-rexx libregina3-dev
-libsqlite3-dev sqlite3
+libsqlite3-dev sqlite3 nlohmann-json3-dev
 libpq-dev postgresql
 googletest libgtest-dev libgmock-dev libbenchmark-dev
 clang clang-format libclang-rt-14-dev"

@@ -37,7 +37,9 @@ run_suite() {
 }
 
 # Release: the tests need no debugger information, and it halves the build.
-run_suite build -DCMAKE_BUILD_TYPE=Release
+# The tests and benchmarks are switched on by name: a build directory that
+# scripts/demo.sh set up has them off.
+run_suite build -DCMAKE_BUILD_TYPE=Release -DZOLKA_BUILD_TESTS=ON -DZOLKA_BUILD_BENCH=ON
 if [ "${ZOLKA_QUICK:-0}" != 1 ]; then
   run_suite build-asan -DZOLKA_SANITIZE=address -DZOLKA_BUILD_BENCH=OFF
   echo "== build build-tsan (the tests that use threads)"

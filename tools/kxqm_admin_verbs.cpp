@@ -32,6 +32,22 @@ int with_qmgr(const std::string& name, const std::function<int(admin::QmgrAdmin&
   return body(*qm);
 }
 
+// The queue managers known here, less those deleted from their database
+// on another machine, each of which gets a note on standard error.
+std::vector<std::string> existing_qmgrs() {
+  std::vector<std::string> names;
+  for (const auto& n : admin::list_qmgrs()) {
+    if (admin::qmgr_presence(n) == admin::Presence::kDeleted) {
+      std::cerr << "kxqm: note: queue manager '" << n
+                << "' was deleted from its database on another machine; 'kxqm detach " << n
+                << "' forgets it here\n";
+      continue;
+    }
+    names.push_back(n);
+  }
+  return names;
+}
+
 }  // namespace
 
 int run_create(const Args& a) {
@@ -188,9 +204,16 @@ int run_remove_process(const Args& a) {
 }
 
 int run_show_process(const Args& a) {
+  if (a.has("--names") && (a.has("--json") || a.words.size() != 1))
+    return fail("--names goes with a queue manager alone: kxqm show-process QM --names", kUsage);
   return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
     std::ostringstream out;
-    if (a.words.size() == 2) {
+    if (a.has("--names")) {
+      std::vector<ProcessDefinition> all;
+      admin::Result r = qm.list_processes(&all);
+      if (!r.ok) return fail(r.error);
+      for (const auto& p : all) out << p.name << "\n";
+    } else if (a.words.size() == 2) {
       ProcessDefinition p;
       admin::Result r = qm.find_process(a.words[1], &p);
       if (!r.ok) return fail(r.error);
@@ -281,14 +304,27 @@ int run_show(const Args& a) {
   if (a.has("--connections") && a.words.size() != 1)
     return fail("--connections goes with a queue manager alone: kxqm show QM --connections",
                 kUsage);
+  const bool names = a.has("--names");
+  if (names && (json || a.has("--connections") || a.words.size() > 1))
+    return fail("--names lists queue managers or one's queues: kxqm show [QM] --names", kUsage);
   if (a.words.empty()) {
-    show_qmgr_list(std::cout, admin::list_qmgrs(), admin::default_qmgr(), json);
+    const std::vector<std::string> known = existing_qmgrs();
+    if (names) {
+      for (const auto& n : known) std::cout << n << "\n";
+      return 0;
+    }
+    show_qmgr_list(std::cout, known, admin::default_qmgr(), json);
     return 0;
   }
   return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
     // Build the whole output first: an error must not leave half a table.
     std::ostringstream out;
-    if (a.has("--connections")) {
+    if (names) {
+      std::vector<QueueDefinition> queues;
+      admin::Result r = qm.list_queues(&queues);
+      if (!r.ok) return fail(r.error);
+      for (const auto& q : queues) out << q.name << "\n";
+    } else if (a.has("--connections")) {
       std::vector<ConnectionInfo> connections;
       admin::Result r = qm.list_connections(&connections);
       if (!r.ok) return fail(r.error);

@@ -38,7 +38,7 @@ void begin(const Listing& l) {
 // Prints one message and flushes; false when standard output took it not.
 bool print(Listing* l, const KXMD& md, std::span<const std::uint8_t> data) {
   if (l->json)
-    std::cout << (l->printed ? ",\n  " : "\n  ") << message_json(md, data, l->hex);
+    std::cout << (l->printed ? ",\n  " : "\n  ") << json_text(message_json(md, data, l->hex));
   else
     std::cout << message_line(data, l->hex) << "\n";
   std::cout.flush();

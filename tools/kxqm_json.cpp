@@ -1,37 +1,73 @@
-// kxqm_json.cpp: JSON strings and hex digits for kxqm's output.
+// kxqm_json.cpp: JSON text, ISO-8601 times and hex digits for kxqm's output.
 #include "kxqm_json.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace kxqm::tool {
 
-std::string json_string(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
+namespace {
+
+bool all_digits(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int number_at(std::string_view s, std::size_t at, std::size_t width) {
+  int v = 0;
+  for (std::size_t i = at; i < at + width; ++i) v = v * 10 + (s[i] - '0');
+  return v;
+}
+
+}  // namespace
+
+std::string json_text(const Json& value, int indent) {
+  return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string iso_utc(std::int64_t epoch_ms) {
+  const std::time_t seconds = static_cast<std::time_t>(epoch_ms / 1000);
+  std::tm tm{};
+  gmtime_r(&seconds, &tm);
+  char buf[40];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+  char millis[8];
+  std::snprintf(millis, sizeof millis, ".%03dZ", static_cast<int>(epoch_ms % 1000));
+  return std::string(buf) + millis;
+}
+
+std::string iso_local(std::string_view date, std::string_view time) {
+  // "2024-05-01" and "12.00.00"
+  if (date.size() != 10 || time.size() != 8 || date[4] != '-' || date[7] != '-' || time[2] != '.' ||
+      time[5] != '.')
+    return "";
+  for (std::size_t at : {0, 5, 8})
+    if (!all_digits(date.substr(at, at == 0 ? 4 : 2))) return "";
+  for (std::size_t at : {0, 3, 6})
+    if (!all_digits(time.substr(at, 2))) return "";
+  std::tm tm{};
+  tm.tm_year = number_at(date, 0, 4) - 1900;
+  tm.tm_mon = number_at(date, 5, 2) - 1;
+  tm.tm_mday = number_at(date, 8, 2);
+  tm.tm_hour = number_at(time, 0, 2);
+  tm.tm_min = number_at(time, 3, 2);
+  tm.tm_sec = number_at(time, 6, 2);
+  tm.tm_isdst = -1;  // the zone's rules say whether summer time applied
+  if (std::mktime(&tm) == -1) return "";
+  char buf[40];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S%z", &tm);
+  std::string text = buf;  // ...+0200: ISO-8601 writes the offset as +02:00
+  if (text.size() < 5) return "";
+  return text.insert(text.size() - 2, ":");
+}
+
+std::string iso_put_time(std::string_view date, std::string_view time) {
+  if (date.size() != 8 || time.size() != 8 || !all_digits(date) || !all_digits(time)) return "";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.4s-%.2s-%.2sT%.2s:%.2s:%.2s.%.2sZ", date.data(),
+                date.data() + 4, date.data() + 6, time.data(), time.data() + 2, time.data() + 4,
+                time.data() + 6);
+  return buf;
 }
 
 std::string to_hex(std::span<const std::uint8_t> bytes) {

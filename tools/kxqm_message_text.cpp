@@ -65,35 +65,29 @@ std::string message_line(std::span<const std::uint8_t> data, bool force_hex) {
   return "hex:" + to_hex(data);
 }
 
-std::string message_json(const KXMD& md, std::span<const std::uint8_t> data, bool force_hex) {
+Json message_json(const KXMD& md, std::span<const std::uint8_t> data, bool force_hex) {
   const bool hex = force_hex || !is_text(data);
-  std::string out = "{";
-  auto text = [&](const char* key, const std::string& value) {
-    out += (out.size() > 1 ? ", " : "") + json_string(key) + ": " + json_string(value);
-  };
-  auto number = [&](const char* key, long long value) {
-    out += (out.size() > 1 ? ", " : "") + json_string(key) + ": " + std::to_string(value);
-  };
-  auto flag = [&](const char* key, bool value) {
-    out += (out.size() > 1 ? ", " : "") + json_string(key) + ": " + (value ? "true" : "false");
-  };
-  text("msg_id", to_hex(std::span<const std::uint8_t>(md.MsgId, sizeof md.MsgId)));
-  text("correl_id", to_hex(std::span<const std::uint8_t>(md.CorrelId, sizeof md.CorrelId)));
-  text("format", field_text(md.Format, sizeof md.Format));
-  number("msg_type", md.MsgType);
-  number("priority", md.Priority);
-  flag("persistent", md.Persistence == KXPER_PERSISTENT);
-  number("backout_count", md.BackoutCount);
-  text("reply_to_queue", field_text(md.ReplyToQ, sizeof md.ReplyToQ));
-  text("reply_to_qmgr", field_text(md.ReplyToQMgr, sizeof md.ReplyToQMgr));
-  text("user_id", field_text(md.UserIdentifier, sizeof md.UserIdentifier));
-  text("put_application", field_text(md.PutApplName, sizeof md.PutApplName));
-  text("put_date", field_text(md.PutDate, sizeof md.PutDate));
-  text("put_time", field_text(md.PutTime, sizeof md.PutTime));
-  number("length", static_cast<long long>(data.size()));
-  flag("data_hex", hex);
-  text("data", hex ? to_hex(data) : std::string(data.begin(), data.end()));
-  return out + "}";
+  const std::string put_date(md.PutDate, sizeof md.PutDate);
+  const std::string put_time(md.PutTime, sizeof md.PutTime);
+  Json m;
+  m["msg_id"] = to_hex(std::span<const std::uint8_t>(md.MsgId, sizeof md.MsgId));
+  m["correl_id"] = to_hex(std::span<const std::uint8_t>(md.CorrelId, sizeof md.CorrelId));
+  m["format"] = field_text(md.Format, sizeof md.Format);
+  m["msg_type"] = md.MsgType;
+  m["priority"] = md.Priority;
+  m["persistent"] = md.Persistence == KXPER_PERSISTENT;
+  m["expiry"] = md.Expiry;
+  m["report"] = md.Report;
+  m["backout_count"] = md.BackoutCount;
+  m["reply_to_queue"] = field_text(md.ReplyToQ, sizeof md.ReplyToQ);
+  m["reply_to_qmgr"] = field_text(md.ReplyToQMgr, sizeof md.ReplyToQMgr);
+  m["user_id"] = field_text(md.UserIdentifier, sizeof md.UserIdentifier);
+  m["put_application"] = field_text(md.PutApplName, sizeof md.PutApplName);
+  m["put_time"] = iso_put_time(put_date, put_time);
+  m["length"] = data.size();
+  m["data_hex"] = hex;
+  m["data"] = hex ? to_hex(data) : std::string(data.begin(), data.end());
+  return m;
 }
 
 }  // namespace kxqm::tool

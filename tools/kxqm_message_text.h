@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kxic.h"
+#include "kxqm_json.h"
 
 namespace kxqm::tool {
 
@@ -20,8 +21,9 @@ bool is_text(std::span<const std::uint8_t> data);
 // digits alone.
 std::string message_line(std::span<const std::uint8_t> data, bool force_hex);
 
-// One JSON object, on one line, with the message's descriptor fields and
-// its data: "data" holds the text when data_hex is false, else hex digits.
-std::string message_json(const KXMD& md, std::span<const std::uint8_t> data, bool force_hex);
+// One JSON object with the message's descriptor fields (the put time as
+// ISO-8601) and its data: "data" holds the text when data_hex is false,
+// else hex digits.
+Json message_json(const KXMD& md, std::span<const std::uint8_t> data, bool force_hex);
 
 }  // namespace kxqm::tool

@@ -15,7 +15,7 @@
 
 #include "engine/defaults.h"
 #include "engine/names.h"
-#include "kxqm_json.h"
+#include "kxqm_put_descriptor.h"
 #include "kxqm_queue_session.h"
 #include "kxqm_status.h"
 #include "kxqm_verbs.h"
@@ -92,45 +92,6 @@ MessageSource file_source(const std::string& path) {
     }
     return true;
   };
-}
-
-// The descriptor every message starts from, after the command's options.
-bool message_template(const Args& a, KXMD* md, std::string* error) {
-  kx_init_md(md);
-  std::memcpy(md->Format, KXFMT_STRING, sizeof md->Format);
-  if (auto it = a.options.find("--format"); it != a.options.end()) {
-    const std::string& f = it->second;
-    bool printable = true;
-    for (char c : f) printable = printable && c >= 0x20 && c <= 0x7e;
-    if (f.size() > sizeof md->Format || !printable) {
-      *error = "--format needs at most 8 printable characters, not '" + f + "'";
-      return false;
-    }
-    pad_into_field(md->Format, sizeof md->Format, f);
-  }
-  if (auto it = a.options.find("--priority"); it != a.options.end()) {
-    std::int32_t p = 0;
-    if (!parse_whole_number("--priority", it->second, 0, kMaxPriority, &p, error)) return false;
-    md->Priority = p;
-  }
-  if (auto it = a.options.find("--persistent"); it != a.options.end()) {
-    if (it->second != "yes" && it->second != "no") {
-      *error = "--persistent needs 'yes' or 'no', not '" + it->second + "'";
-      return false;
-    }
-    md->Persistence = it->second == "yes" ? KXPER_PERSISTENT : KXPER_NOT_PERSISTENT;
-  }
-  if (auto it = a.options.find("--correl-id"); it != a.options.end()) {
-    std::vector<std::uint8_t> id;
-    if (it->second.empty() || it->second.size() > 2 * sizeof md->CorrelId ||
-        !from_hex(it->second, &id)) {
-      *error =
-          "--correl-id needs 2 to 48 hex digits, an even number of them, not '" + it->second + "'";
-      return false;
-    }
-    std::memcpy(md->CorrelId, id.data(), id.size());  // the rest stays zero
-  }
-  return true;
 }
 
 }  // namespace

@@ -13,19 +13,43 @@ namespace kxqm::tool {
 
 namespace {
 
-const char* yes_no(std::int32_t v) {
-  return v ? "yes" : "no";
-}
-
-// The attributes of a queue as (key, value, is_number) rows.
+// One attribute: its key, the text the tables show, and its JSON value.
 struct Row {
   std::string key;
   std::string value;
-  bool number;
+  Json json;
+  bool number = false;  // right-aligned in tables
 };
 
+Row text(std::string key, std::string value) {
+  Json j = value;
+  return {std::move(key), std::move(value), std::move(j), false};
+}
+
+Row number(std::string key, std::int64_t value) {
+  return {std::move(key), std::to_string(value), value, true};
+}
+
+// A two-valued attribute: true or false in JSON, its words in tables.
+Row flag(std::string key, bool value, const char* yes = "yes", const char* no = "no") {
+  return {std::move(key), value ? yes : no, value, false};
+}
+
+// A local date and time as the queue manager records them: ISO-8601 with
+// the zone in JSON, as recorded in tables.
+Row local_time(std::string key, const std::string& date, const std::string& time) {
+  std::string iso = iso_local(date, time);
+  Json j = iso.empty() ? Json(nullptr) : Json(iso);
+  return {std::move(key), date + " " + time, std::move(j), false};
+}
+
+Json json_of(const std::vector<Row>& rows) {
+  Json object = Json::object();
+  for (const auto& r : rows) object[r.key] = r.json;
+  return object;
+}
+
 std::vector<Row> queue_rows(const QueueDefinition& q) {
-  auto num = [](std::int64_t v) { return std::to_string(v); };
   const char* type = "local";
   switch (q.get(QueueInt::kQueueType)) {
     case KXQT_MODEL:
@@ -42,47 +66,66 @@ std::vector<Row> queue_rows(const QueueDefinition& q) {
   }
   static const char* const kTriggerTypes[] = {"none", "first", "every", "depth"};
   const std::int32_t trigger_type = q.get(QueueInt::kTriggerType);
-  auto enabled = [&](QueueInt a) { return q.get(a) ? "enabled" : "disabled"; };
+  auto enabled = [&](const char* key, QueueInt a) {
+    return text(key, q.get(a) ? "enabled" : "disabled");
+  };
   const char* definition = "predefined";
   if (q.get(QueueInt::kDefinitionType) == KXQDT_PERMANENT_DYNAMIC) definition = "permanent-dynamic";
   if (q.get(QueueInt::kDefinitionType) == KXQDT_TEMPORARY_DYNAMIC) definition = "temporary-dynamic";
-  return {
-      {"name", q.name, false},
-      {"type", type, false},
-      {"definition", definition, false},
-      {"description", q.text(QueueText::kDescription), false},
-      {"depth", num(q.current_depth), true},
-      {"max_depth", num(q.get(QueueInt::kMaxDepth)), true},
-      {"max_msg_length", num(q.get(QueueInt::kMaxMsgLength)), true},
-      {"default_priority", num(q.get(QueueInt::kDefPriority)), true},
-      {"default_persistent", yes_no(q.get(QueueInt::kDefPersistence)), false},
-      {"sequence", q.get(QueueInt::kDeliverySequence) == KXMDS_FIFO ? "fifo" : "priority", false},
-      {"get", q.get(QueueInt::kInhibitGet) ? "inhibited" : "enabled", false},
-      {"put", q.get(QueueInt::kInhibitPut) ? "inhibited" : "enabled", false},
-      {"shareable", yes_no(q.get(QueueInt::kShareability)), false},
-      {"open_input", num(q.open_input_count), true},
-      {"open_output", num(q.open_output_count), true},
-      {"uncommitted", num(q.uncommitted_count), true},
-      {"usage", q.get(QueueInt::kUsage) == KXUS_TRANSMISSION ? "transmission" : "normal", false},
-      {"base", q.text(QueueText::kBaseQueueName), false},
-      {"remote_queue", q.text(QueueText::kRemoteQueueName), false},
-      {"remote_qmgr", q.text(QueueText::kRemoteQmgrName), false},
-      {"xmit_queue", q.text(QueueText::kXmitQueueName), false},
-      {"trigger", q.get(QueueInt::kTriggerControl) ? "on" : "off", false},
-      {"trigger_type", trigger_type >= 0 && trigger_type <= 3 ? kTriggerTypes[trigger_type] : "?",
-       false},
-      {"trigger_depth", num(q.get(QueueInt::kTriggerDepth)), true},
-      {"trigger_priority", num(q.get(QueueInt::kTriggerMsgPriority)), true},
-      {"trigger_data", q.text(QueueText::kTriggerData), false},
-      {"initiation_queue", q.text(QueueText::kInitiationQueue), false},
-      {"process", q.text(QueueText::kProcessName), false},
-      {"depth_high_event", enabled(QueueInt::kDepthHighEvent), false},
-      {"depth_high_limit", num(q.get(QueueInt::kDepthHighLimit)), true},
-      {"depth_low_event", enabled(QueueInt::kDepthLowEvent), false},
-      {"depth_low_limit", num(q.get(QueueInt::kDepthLowLimit)), true},
-      {"depth_max_event", enabled(QueueInt::kDepthMaxEvent), false},
-      {"created", q.text(QueueText::kCreationDate) + " " + q.text(QueueText::kCreationTime), false},
+  const std::vector<Row> head = {
+      text("name", q.name),
+      text("type", type),
+      text("definition", definition),
+      text("description", q.text(QueueText::kDescription)),
   };
+  if (q.get(QueueInt::kQueueType) == KXQT_REMOTE) {
+    // A remote queue is a name for a queue elsewhere: only where it leads applies.
+    std::vector<Row> rows = head;
+    for (Row r : {text("remote_queue", q.text(QueueText::kRemoteQueueName)),
+                  text("remote_qmgr", q.text(QueueText::kRemoteQmgrName)),
+                  text("xmit_queue", q.text(QueueText::kXmitQueueName)),
+                  number("default_priority", q.get(QueueInt::kDefPriority)),
+                  flag("default_persistent", q.get(QueueInt::kDefPersistence) != 0),
+                  text("put", q.get(QueueInt::kInhibitPut) ? "inhibited" : "enabled"),
+                  local_time("created", q.text(QueueText::kCreationDate),
+                             q.text(QueueText::kCreationTime))})
+      rows.push_back(std::move(r));
+    return rows;
+  }
+  std::vector<Row> rows = head;
+  for (Row r : {
+           number("depth", q.current_depth),
+           number("max_depth", q.get(QueueInt::kMaxDepth)),
+           number("max_msg_length", q.get(QueueInt::kMaxMsgLength)),
+           number("default_priority", q.get(QueueInt::kDefPriority)),
+           flag("default_persistent", q.get(QueueInt::kDefPersistence) != 0),
+           text("sequence", q.get(QueueInt::kDeliverySequence) == KXMDS_FIFO ? "fifo" : "priority"),
+           text("get", q.get(QueueInt::kInhibitGet) ? "inhibited" : "enabled"),
+           text("put", q.get(QueueInt::kInhibitPut) ? "inhibited" : "enabled"),
+           flag("shareable", q.get(QueueInt::kShareability) != 0),
+           number("open_input", q.open_input_count),
+           number("open_output", q.open_output_count),
+           number("uncommitted", q.uncommitted_count),
+           text("usage", q.get(QueueInt::kUsage) == KXUS_TRANSMISSION ? "transmission" : "normal"),
+           text("base", q.text(QueueText::kBaseQueueName)),
+           flag("trigger", q.get(QueueInt::kTriggerControl) != 0, "on", "off"),
+           text("trigger_type",
+                trigger_type >= 0 && trigger_type <= 3 ? kTriggerTypes[trigger_type] : "?"),
+           number("trigger_depth", q.get(QueueInt::kTriggerDepth)),
+           number("trigger_priority", q.get(QueueInt::kTriggerMsgPriority)),
+           text("trigger_data", q.text(QueueText::kTriggerData)),
+           text("initiation_queue", q.text(QueueText::kInitiationQueue)),
+           text("process", q.text(QueueText::kProcessName)),
+           enabled("depth_high_event", QueueInt::kDepthHighEvent),
+           number("depth_high_limit", q.get(QueueInt::kDepthHighLimit)),
+           enabled("depth_low_event", QueueInt::kDepthLowEvent),
+           number("depth_low_limit", q.get(QueueInt::kDepthLowLimit)),
+           enabled("depth_max_event", QueueInt::kDepthMaxEvent),
+           local_time("created", q.text(QueueText::kCreationDate),
+                      q.text(QueueText::kCreationTime)),
+       })
+    rows.push_back(std::move(r));
+  return rows;
 }
 
 std::vector<Row> process_rows(const ProcessDefinition& p) {
@@ -90,24 +133,14 @@ std::vector<Row> process_rows(const ProcessDefinition& p) {
   if (p.appl_type == KXAT_POSIX) type = "posix";
   if (p.appl_type == KXAT_SCRIPT) type = "script";
   return {
-      {"name", p.name, false},           {"appl_type", type, false},
-      {"appl_id", p.appl_id, false},     {"env_data", p.env_data, false},
-      {"user_data", p.user_data, false}, {"description", p.description, false},
+      text("name", p.name),           text("appl_type", type),
+      text("appl_id", p.appl_id),     text("env_data", p.env_data),
+      text("user_data", p.user_data), text("description", p.description),
   };
 }
 
-const char* event_switch(std::int32_t v) {
-  return v == KXEVR_ENABLED ? "enabled" : "disabled";
-}
-
-void json_object(std::ostream& out, const std::vector<Row>& rows, const std::string& indent) {
-  out << "{";
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    out << (i ? "," : "") << "\n"
-        << indent << "  " << json_string(rows[i].key) << ": "
-        << (rows[i].number ? rows[i].value : json_string(rows[i].value));
-  }
-  out << "\n" << indent << "}";
+Row event_switch(std::string key, std::int32_t v) {
+  return text(std::move(key), v == KXEVR_ENABLED ? "enabled" : "disabled");
 }
 
 void key_values(std::ostream& out, const std::vector<Row>& rows) {
@@ -124,9 +157,9 @@ void picked_table(std::ostream& out, const std::vector<std::string>& header,
   std::vector<std::vector<std::string>> lines;
   for (std::size_t c = 0; c < header.size(); ++c) {
     bool number = false;
-    if (!all.empty())
-      for (const auto& r : all[0])
-        if (r.key == keys[c]) number = r.number;
+    for (const auto& rows : all)
+      for (const auto& r : rows)
+        if (r.key == keys[c]) number = number || r.number;
     columns.push_back({header[c], number});
   }
   for (const auto& rows : all) {
@@ -147,12 +180,9 @@ void picked_table(std::ostream& out, const std::vector<std::string>& header,
 void show_qmgr_list(std::ostream& out, const std::vector<std::string>& names,
                     const std::string& default_name, bool json) {
   if (json) {
-    out << "[";
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      out << (i ? "," : "") << "\n  {\"name\": " << json_string(names[i])
-          << ", \"default\": " << (names[i] == default_name ? "true" : "false") << "}";
-    }
-    out << (names.empty() ? "]\n" : "\n]\n");
+    Json list = Json::array();
+    for (const auto& n : names) list.push_back({{"name", n}, {"default", n == default_name}});
+    out << json_text(list, 2) << "\n";
     return;
   }
   if (names.empty()) {
@@ -167,38 +197,28 @@ void show_qmgr(std::ostream& out, const QmgrDefinition& qmgr, bool is_default,
                const std::vector<ProcessDefinition>& processes, std::size_t connections,
                bool json) {
   std::vector<Row> rows = {
-      {"name", qmgr.name, false},
-      {"description", qmgr.text(QmgrText::kDescription), false},
-      {"default", is_default ? "yes" : "no", false},
-      {"store", store, false},
-      {"dead_letter_queue", qmgr.text(QmgrText::kDeadLetterQueue), false},
-      {"default_xmit_queue", qmgr.text(QmgrText::kDefXmitQueue), false},
-      {"inhibit_events", event_switch(qmgr.get(QmgrInt::kInhibitEvent)), false},
-      {"local_events", event_switch(qmgr.get(QmgrInt::kLocalEvent)), false},
-      {"remote_events", event_switch(qmgr.get(QmgrInt::kRemoteEvent)), false},
-      {"performance_events", event_switch(qmgr.get(QmgrInt::kPerformanceEvent)), false},
-      {"channel_events", event_switch(qmgr.get(QmgrInt::kChannelEvent)), false},
-      {"start_stop_events", event_switch(qmgr.get(QmgrInt::kStartStopEvent)), false},
-      {"max_msg_length", std::to_string(qmgr.get(QmgrInt::kMaxMsgLength)), true},
-      {"max_uncommitted", std::to_string(qmgr.get(QmgrInt::kMaxUncommittedMsgs)), true},
-      {"connections", std::to_string(connections), true},
-      {"created", qmgr.text(QmgrText::kCreationDate) + " " + qmgr.text(QmgrText::kCreationTime),
-       false},
+      text("name", qmgr.name),
+      text("description", qmgr.text(QmgrText::kDescription)),
+      flag("default", is_default),
+      text("store", store),
+      text("dead_letter_queue", qmgr.text(QmgrText::kDeadLetterQueue)),
+      text("default_xmit_queue", qmgr.text(QmgrText::kDefXmitQueue)),
+      event_switch("inhibit_events", qmgr.get(QmgrInt::kInhibitEvent)),
+      event_switch("local_events", qmgr.get(QmgrInt::kLocalEvent)),
+      event_switch("remote_events", qmgr.get(QmgrInt::kRemoteEvent)),
+      event_switch("performance_events", qmgr.get(QmgrInt::kPerformanceEvent)),
+      event_switch("channel_events", qmgr.get(QmgrInt::kChannelEvent)),
+      event_switch("start_stop_events", qmgr.get(QmgrInt::kStartStopEvent)),
+      number("max_msg_length", qmgr.get(QmgrInt::kMaxMsgLength)),
+      number("max_uncommitted", qmgr.get(QmgrInt::kMaxUncommittedMsgs)),
+      number("connections", static_cast<std::int64_t>(connections)),
+      local_time("created", qmgr.text(QmgrText::kCreationDate), qmgr.text(QmgrText::kCreationTime)),
   };
   if (json) {
-    out << "{\n  \"queue_manager\": ";
-    json_object(out, rows, "  ");
-    out << ",\n  \"queues\": [";
-    for (std::size_t i = 0; i < queues.size(); ++i) {
-      out << (i ? "," : "") << "\n    ";
-      json_object(out, queue_rows(queues[i]), "    ");
-    }
-    out << (queues.empty() ? "]" : "\n  ]") << ",\n  \"processes\": [";
-    for (std::size_t i = 0; i < processes.size(); ++i) {
-      out << (i ? "," : "") << "\n    ";
-      json_object(out, process_rows(processes[i]), "    ");
-    }
-    out << (processes.empty() ? "]\n}\n" : "\n  ]\n}\n");
+    Json all = {{"qmgr", json_of(rows)}, {"queues", Json::array()}, {"processes", Json::array()}};
+    for (const auto& q : queues) all["queues"].push_back(json_of(queue_rows(q)));
+    for (const auto& p : processes) all["processes"].push_back(json_of(process_rows(p)));
+    out << json_text(all, 2) << "\n";
     return;
   }
   key_values(out, rows);
@@ -230,8 +250,7 @@ void show_qmgr(std::ostream& out, const QmgrDefinition& qmgr, bool is_default,
 
 void show_process(std::ostream& out, const ProcessDefinition& process, bool json) {
   if (json) {
-    json_object(out, process_rows(process), "");
-    out << "\n";
+    out << json_text(json_of(process_rows(process)), 2) << "\n";
     return;
   }
   key_values(out, process_rows(process));
@@ -240,12 +259,9 @@ void show_process(std::ostream& out, const ProcessDefinition& process, bool json
 void show_process_list(std::ostream& out, const std::vector<ProcessDefinition>& processes,
                        bool json) {
   if (json) {
-    out << "[";
-    for (std::size_t i = 0; i < processes.size(); ++i) {
-      out << (i ? "," : "") << "\n  ";
-      json_object(out, process_rows(processes[i]), "  ");
-    }
-    out << (processes.empty() ? "]\n" : "\n]\n");
+    Json list = Json::array();
+    for (const auto& p : processes) list.push_back(json_of(process_rows(p)));
+    out << json_text(list, 2) << "\n";
     return;
   }
   if (processes.empty()) {
@@ -259,8 +275,7 @@ void show_process_list(std::ostream& out, const std::vector<ProcessDefinition>& 
 
 void show_queue(std::ostream& out, const QueueDefinition& queue, bool json) {
   if (json) {
-    json_object(out, queue_rows(queue), "");
-    out << "\n";
+    out << json_text(json_of(queue_rows(queue)), 2) << "\n";
     return;
   }
   key_values(out, queue_rows(queue));
@@ -275,19 +290,14 @@ void show_connections(std::ostream& out, const std::vector<ConnectionInfo>& conn
     localtime_r(&started, &tm);
     char when[32];
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
-    all.push_back({{"id", std::to_string(c.id), true},
-                   {"pid", std::to_string(c.process.pid), true},
-                   {"host", c.process.host, false},
-                   {"application", c.appl_name, false},
-                   {"started", when, false}});
+    all.push_back({number("id", c.id), number("pid", c.process.pid), text("host", c.process.host),
+                   text("application", c.appl_name),
+                   Row{"started", when, iso_utc(c.started_ms), false}});
   }
   if (json) {
-    out << "[";
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      out << (i ? "," : "") << "\n  ";
-      json_object(out, all[i], "  ");
-    }
-    out << (all.empty() ? "]\n" : "\n]\n");
+    Json list = Json::array();
+    for (const auto& rows : all) list.push_back(json_of(rows));
+    out << json_text(list, 2) << "\n";
     return;
   }
   if (all.empty()) {

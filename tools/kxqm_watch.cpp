@@ -48,23 +48,28 @@ void pause_unless_stopped(std::int64_t ms) {
   }
 }
 
-// The local time now, as "2024-05-01 12:00:00" or, for JSON, "2024-05-01T12:00:00".
-std::string local_time(bool for_json) {
+// The local time now, as "2024-05-01 12:00:00".
+std::string local_time() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
   char buf[64];
-  if (for_json)
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-  else
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
   return buf;
+}
+
+std::int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 // One row of the watch: what a local queue holds and who has it open.
 struct QueueDepth {
   std::string name;
-  std::string type;
+  std::string type;        // the table's TYPE: local, transmission, dynamic or temporary
+  std::string usage;       // as kxqm show says: normal or transmission
+  std::string definition;  // predefined, permanent-dynamic or temporary-dynamic
   std::int64_t depth;
   std::int64_t max_depth;
   int percent;
@@ -77,15 +82,23 @@ std::vector<QueueDepth> depths(const std::vector<QueueDefinition>& queues) {
   std::vector<QueueDepth> out;
   for (const auto& q : queues) {
     if (q.get(QueueInt::kQueueType) != KXQT_LOCAL) continue;
-    std::string type = q.get(QueueInt::kUsage) == KXUS_TRANSMISSION ? "transmission" : "local";
-    if (q.get(QueueInt::kDefinitionType) == KXQDT_PERMANENT_DYNAMIC) type = "dynamic";
-    if (q.get(QueueInt::kDefinitionType) == KXQDT_TEMPORARY_DYNAMIC) type = "temporary";
+    const bool transmission = q.get(QueueInt::kUsage) == KXUS_TRANSMISSION;
+    std::string type = transmission ? "transmission" : "local";
+    std::string definition = "predefined";
+    if (q.get(QueueInt::kDefinitionType) == KXQDT_PERMANENT_DYNAMIC) {
+      type = "dynamic";
+      definition = "permanent-dynamic";
+    }
+    if (q.get(QueueInt::kDefinitionType) == KXQDT_TEMPORARY_DYNAMIC) {
+      type = "temporary";
+      definition = "temporary-dynamic";
+    }
     const std::int64_t max = q.get(QueueInt::kMaxDepth);
     const std::int64_t depth = q.current_depth;
     const int percent =
         max > 0 ? static_cast<int>(std::clamp<std::int64_t>(depth * 100 / max, 0, 100)) : 0;
-    out.push_back({q.name, type, depth, max, percent, q.open_input_count, q.open_output_count,
-                   q.uncommitted_count});
+    out.push_back({q.name, type, transmission ? "transmission" : "normal", definition, depth, max,
+                   percent, q.open_input_count, q.open_output_count, q.uncommitted_count});
   }
   return out;
 }
@@ -94,8 +107,10 @@ std::vector<QueueDepth> depths(const std::vector<QueueDefinition>& queues) {
 std::string full_bar(int percent) {
   const int marks = percent / 10;
   std::string pct = std::to_string(percent) + "%";
-  return "[" + std::string(marks, '#') + std::string(10 - marks, '.') + "] " +
-         std::string(4 - std::min<std::size_t>(4, pct.size()), ' ') + pct;
+  std::string bar = "[";
+  bar.append(marks, '#').append(10 - marks, '.').append("] ");
+  bar.append(4 - std::min<std::size_t>(4, pct.size()), ' ');
+  return bar + pct;
 }
 
 void print_depth_table(std::ostream& out, const std::vector<QueueDepth>& rows) {
@@ -111,19 +126,19 @@ void print_depth_table(std::ostream& out, const std::vector<QueueDepth>& rows) {
 }
 
 std::string depth_json(const std::string& qmgr, const std::vector<QueueDepth>& rows) {
-  std::string out = "{\"time\": " + json_string(local_time(true)) +
-                    ", \"qmgr\": " + json_string(qmgr) + ", \"queues\": [";
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const auto& r = rows[i];
-    out += (i ? ", " : "") + std::string("{\"name\": ") + json_string(r.name) +
-           ", \"type\": " + json_string(r.type) + ", \"depth\": " + std::to_string(r.depth) +
-           ", \"max_depth\": " + std::to_string(r.max_depth) +
-           ", \"percent_full\": " + std::to_string(r.percent) +
-           ", \"open_input\": " + std::to_string(r.open_input) +
-           ", \"open_output\": " + std::to_string(r.open_output) +
-           ", \"uncommitted\": " + std::to_string(r.uncommitted) + "}";
-  }
-  return out + "]}";
+  Json frame = {{"time", iso_utc(now_ms())}, {"qmgr", qmgr}, {"queues", Json::array()}};
+  for (const auto& r : rows)
+    frame["queues"].push_back({{"name", r.name},
+                               {"type", "local"},
+                               {"usage", r.usage},
+                               {"definition", r.definition},
+                               {"depth", r.depth},
+                               {"max_depth", r.max_depth},
+                               {"percent_full", r.percent},
+                               {"open_input", r.open_input},
+                               {"open_output", r.open_output},
+                               {"uncommitted", r.uncommitted}});
+  return json_text(frame);
 }
 
 std::string seconds_text(std::int64_t ms) {
@@ -173,11 +188,11 @@ int run_watch(const Args& a) {
     if (json) {
       frame << depth_json(qmgr, rows) << "\n";
     } else if (terminal) {
-      frame << "\x1b[H\x1b[2J" << qmgr << "  " << local_time(false) << "  every "
+      frame << "\x1b[H\x1b[2J" << qmgr << "  " << local_time() << "  every "
             << seconds_text(interval_ms) << "; Ctrl-C to stop\n\n";
       print_depth_table(frame, rows);
     } else {
-      frame << (shown > 0 ? "\n" : "") << qmgr << " at " << local_time(false) << "\n";
+      frame << (shown > 0 ? "\n" : "") << qmgr << " at " << local_time() << "\n";
       print_depth_table(frame, rows);
     }
     std::cout << frame.str() << std::flush;

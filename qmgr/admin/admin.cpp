@@ -69,9 +69,66 @@ std::string check_process_definition(const ProcessDefinition& p) {
   return {};
 }
 
+Result QmgrAdmin::check_alias_base(const QueueDefinition& q) {
+  if (q.get(QueueInt::kQueueType) != KXQT_ALIAS) return Result::success();
+  const std::string& base_name = q.text(QueueText::kBaseQueueName);
+  QueueDefinition base;
+  StoreStatus s = session_->find_queue(base_name, &base);
+  if (s == StoreStatus::kNotFound)
+    return Result::failure("the base queue " + quoted(base_name) + " of alias " + quoted(q.name) +
+                           " does not exist on queue manager " + quoted(qmgr_.name) +
+                           "; define it first");
+  if (s != StoreStatus::kOk) return Result::failure(status_text(s));
+  const KXLONG type = base.get(QueueInt::kQueueType);
+  if (type == KXQT_ALIAS || type == KXQT_MODEL)
+    return Result::failure("the base queue of alias " + quoted(q.name) + " must be a local or " +
+                           "remote queue, and " + quoted(base_name) + " is " +
+                           (type == KXQT_ALIAS ? "an alias" : "a model") + " queue");
+  return Result::success();
+}
+
+Result QmgrAdmin::check_removable(const QueueDefinition& q) {
+  const std::string& name = q.name;
+  for (std::string_view event_queue : {kQmgrEventQueue, kPerfmEventQueue, kChannelEventQueue})
+    if (name == event_queue)
+      return Result::failure("queue " + quoted(name) + " receives the events of queue manager " +
+                             quoted(qmgr_.name) + "; it cannot be removed");
+  if (name == qmgr_.text(QmgrText::kDeadLetterQueue))
+    return Result::failure("queue " + quoted(name) + " is the dead-letter queue of queue manager " +
+                           quoted(qmgr_.name) + "; name another first with 'kxqm alter-qmgr " +
+                           qmgr_.name + " --dead-letter-queue QUEUE' (or '' for none)");
+  if (name == qmgr_.text(QmgrText::kDefXmitQueue))
+    return Result::failure("queue " + quoted(name) +
+                           " is the default transmission queue of queue manager " +
+                           quoted(qmgr_.name) + "; name another first with 'kxqm alter-qmgr " +
+                           qmgr_.name + " --default-xmit-queue QUEUE' (or '' for none)");
+  std::vector<QueueDefinition> all;
+  StoreStatus s = session_->list_queues(&all);
+  if (s != StoreStatus::kOk) return Result::failure(status_text(s));
+  for (const auto& other : all) {
+    if (other.name == name) continue;
+    const KXLONG type = other.get(QueueInt::kQueueType);
+    std::string role;
+    if (other.text(QueueText::kInitiationQueue) == name)
+      role = "the initiation queue of";
+    else if (type == KXQT_ALIAS && other.text(QueueText::kBaseQueueName) == name)
+      role = "the base queue of alias";
+    else if (type == KXQT_REMOTE && (other.text(QueueText::kXmitQueueName) == name ||
+                                     (other.text(QueueText::kXmitQueueName).empty() &&
+                                      other.text(QueueText::kRemoteQmgrName) == name &&
+                                      q.get(QueueInt::kUsage) == KXUS_TRANSMISSION)))
+      role = "the transmission queue of remote queue";
+    if (!role.empty())
+      return Result::failure("queue " + quoted(name) + " is " + role + " " + quoted(other.name) +
+                             "; change or remove " + quoted(other.name) + " first");
+  }
+  return Result::success();
+}
+
 Result QmgrAdmin::define_queue(const QueueDefinition& definition) {
   std::string problem = check_queue_definition(definition);
   if (!problem.empty()) return Result::failure(problem);
+  if (Result r = check_alias_base(definition); !r.ok) return r;
   QueueDefinition q = definition;
   StoreStatus s = session_->create_queue(&q);
   if (s == StoreStatus::kAlreadyExists)
@@ -99,6 +156,7 @@ Result QmgrAdmin::alter_queue(const std::string& name, const std::vector<QueueIn
   for (const auto& c : texts) q.set_text(c.attribute, c.value);
   std::string problem = check_queue_definition(q);
   if (!problem.empty()) return Result::failure(problem);
+  if (r = check_alias_base(q); !r.ok) return r;
   StoreStatus s = session_->change_queue(q.id, ints, texts);
   if (s == StoreStatus::kNotFound) return unknown_queue(qmgr_.name, name);
   if (s != StoreStatus::kOk) return Result::failure(status_text(s));
@@ -109,6 +167,7 @@ Result QmgrAdmin::remove_queue(const std::string& name, bool purge) {
   QueueDefinition q;
   Result r = find_queue(name, &q);
   if (!r.ok) return r;
+  if (r = check_removable(q); !r.ok) return r;
   StoreStatus s = session_->delete_queue(q.id, purge, 0);
   switch (s) {
     case StoreStatus::kOk:
@@ -161,6 +220,17 @@ Result QmgrAdmin::alter_qmgr(const QmgrDefinition& changed) {
     const std::string& n = changed.text(t);
     if (!n.empty() && !valid_object_name(n))
       return Result::failure("invalid queue name " + quoted(n) + "; " + name_rules());
+  }
+  // Undeliverable messages must have somewhere to go.
+  const std::string& dead_letter = changed.text(QmgrText::kDeadLetterQueue);
+  if (!dead_letter.empty() && dead_letter != qmgr_.text(QmgrText::kDeadLetterQueue)) {
+    QueueDefinition q;
+    StoreStatus found = session_->find_queue(dead_letter, &q);
+    if (found == StoreStatus::kNotFound) return unknown_queue(qmgr_.name, dead_letter);
+    if (found != StoreStatus::kOk) return Result::failure(status_text(found));
+    if (q.get(QueueInt::kQueueType) == KXQT_MODEL)
+      return Result::failure("queue " + quoted(dead_letter) +
+                             " is a model queue and cannot hold dead letters");
   }
   StoreStatus s = session_->change_qmgr(changed);
   if (s != StoreStatus::kOk) return Result::failure(status_text(s));

@@ -49,6 +49,11 @@ Result delete_qmgr(const std::string& name, bool force);
 // Where a known queue manager keeps its store: "embedded" or
 // "postgresql URL schema NAME"; "" when the name is unknown.
 std::string describe_store(const std::string& name);
+// Whether a known queue manager is still where its entry points: kDeleted
+// for one on a server whose schema is gone (deleted from another machine),
+// kUnknown when that cannot be told (the server cannot be reached).
+enum class Presence { kThere, kDeleted, kUnknown };
+Presence qmgr_presence(const std::string& name);
 Result set_default_qmgr(const std::string& name);
 std::string default_qmgr();
 
@@ -62,6 +67,8 @@ class QmgrAdmin {
   Result define_queue(const QueueDefinition& definition);
   Result alter_queue(const std::string& name, const std::vector<QueueIntChange>& ints,
                      const std::vector<QueueTextChange>& texts);
+  // Refused for a queue the queue manager or another queue relies on (see
+  // check_removable).
   Result remove_queue(const std::string& name, bool purge);
   // Removes every message of a queue; progress (if set) hears after each
   // batch how far it has come (see StoreSession::clear_queue).
@@ -69,7 +76,8 @@ class QmgrAdmin {
   Result find_queue(const std::string& name, QueueDefinition* out);
   Result list_queues(std::vector<QueueDefinition>* out);
   Result list_connections(std::vector<ConnectionInfo>* out);
-  // Replaces the queue manager's attributes with those of *changed.
+  // Replaces the queue manager's attributes with those of *changed; a new
+  // dead-letter queue must exist and not be a model queue.
   Result alter_qmgr(const QmgrDefinition& changed);
 
   Result define_process(const ProcessDefinition& definition);
@@ -80,6 +88,12 @@ class QmgrAdmin {
 
  private:
   QmgrAdmin() = default;
+  // An alias's base must exist and be a local or remote queue.
+  Result check_alias_base(const QueueDefinition& q);
+  // Refuses to remove a queue the queue manager or another queue relies
+  // on: an event queue, the dead-letter or default transmission queue, an
+  // initiation queue, an alias's base, a remote queue's transmission queue.
+  Result check_removable(const QueueDefinition& q);
   std::unique_ptr<Store> store_;
   std::unique_ptr<StoreSession> session_;
   QmgrDefinition qmgr_;

@@ -1,10 +1,11 @@
 #!/bin/sh
-# setup_dead_letter.sh KXQM EXAMPLES: sends two messages from queue manager
+# setup_dead_letter.sh [KXQM [EXAMPLES]]: sends two messages from queue manager
 # DEMO.OTHER to DEMO.TARGET on DEMO.QM before that queue exists, so that
 # the channel puts them on DEMO.QM's dead-letter queue; then defines it.
+# With no arguments it uses build/bin/kxqm (else kxqm on the PATH) and this
+# repository's examples/ (setup_defaults.sh), so it runs by hand as well.
 set -eu
-kxqm="$1"
-here="$(cd "$(dirname "$0")" && pwd)"
+. "$(dirname "$0")/setup_defaults.sh"
 "$kxqm" create DEMO.OTHER >/dev/null
 "$kxqm" define DEMO.OTHER DEMO.QM --usage transmission >/dev/null
 "$kxqm" define DEMO.OTHER DEMO.REMOTE --type remote --remote-queue DEMO.TARGET \

@@ -154,8 +154,9 @@ TEST_P(AliasRemoteTest, NamingAnotherQueueManagerUsesItsTransmissionQueueOrTheDe
 }
 
 TEST_P(AliasRemoteTest, NamesThatLeadNowhereUsableAreRefused) {
-  define_queue(default_alias_queue("A.NOBASE", "MISSING"));
-  define_queue(default_alias_queue("A.MODEL", std::string(kDefaultModelQueue)));
+  // kxqm refuses such aliases; the queue manager still meets them safely.
+  store_queue_unchecked(default_alias_queue("A.NOBASE", "MISSING"));
+  store_queue_unchecked(default_alias_queue("A.MODEL", std::string(kDefaultModelQueue)));
   QueueDefinition bad_xmit = default_remote_queue("R.BADX", "T", "QM2");
   bad_xmit.set_text(QueueText::kXmitQueueName, "Q1");  // a normal queue
   define_queue(bad_xmit);

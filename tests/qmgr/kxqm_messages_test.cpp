@@ -5,10 +5,11 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "engine/defaults.h"
-#include "json_reader.h"
+#include "engine/names.h"
 #include "kxqm_runner.h"
 #include "qm_fixture.h"
 
@@ -30,11 +31,9 @@ class KxqmMessagesTest : public QmTest, public KxqmRunner {
   const std::string& home() const override { return home_; }
 
   // The JSON array a get or browse printed; fails the test when it is not one.
-  JsonValue listing(const CommandRun& r) {
-    JsonValue v;
-    std::string error;
-    EXPECT_TRUE(read_json(r.out, &v, &error)) << error << "\n" << r.out;
-    EXPECT_EQ(v.kind, JsonValue::Kind::kArray) << r.out;
+  nlohmann::json listing(const CommandRun& r) {
+    nlohmann::json v = nlohmann::json::parse(r.out);
+    EXPECT_TRUE(v.is_array()) << r.out;
     return v;
   }
 
@@ -116,15 +115,15 @@ TEST_P(KxqmMessagesTest, BinaryAndLongMessagesRoundTripThroughHexAndJson) {
 
   CommandRun get = kxqm({"get", "QM1", "Q1", "--all", "--json"});
   ASSERT_EQ(get.status, 0) << get.err;
-  JsonValue v = listing(get);
-  ASSERT_EQ(v.items.size(), 2u) << get.out;
-  EXPECT_TRUE(v[0]["data_hex"].boolean);
-  EXPECT_EQ(v[0]["data"].text, hex_of(every_byte));
-  EXPECT_EQ(v[0]["length"].number, 256);
-  EXPECT_EQ(v[0]["format"].text, "BIN");
-  EXPECT_FALSE(v[1]["data_hex"].boolean);
-  EXPECT_EQ(v[1]["data"].text, long_text);
-  EXPECT_EQ(v[1]["format"].text, "KXSTR");
+  nlohmann::json v = listing(get);
+  ASSERT_EQ(v.size(), 2u) << get.out;
+  EXPECT_TRUE(v[0]["data_hex"].get<bool>());
+  EXPECT_EQ(v[0]["data"].get<std::string>(), hex_of(every_byte));
+  EXPECT_EQ(v[0]["length"].get<double>(), 256);
+  EXPECT_EQ(v[0]["format"].get<std::string>(), "BIN");
+  EXPECT_FALSE(v[1]["data_hex"].get<bool>());
+  EXPECT_EQ(v[1]["data"].get<std::string>(), long_text);
+  EXPECT_EQ(v[1]["format"].get<std::string>(), "KXSTR");
   KXHCONN h = connect_ok();
   EXPECT_EQ(depth(h, "Q1"), 0);
 }
@@ -155,25 +154,82 @@ TEST_P(KxqmMessagesTest, JsonCarriesTheDescriptorAndExactText) {
 
   CommandRun browse = kxqm({"browse", "QM1", "Q1", "--json"});
   ASSERT_EQ(browse.status, 0) << browse.err;
-  JsonValue v = listing(browse);
-  ASSERT_EQ(v.items.size(), 2u);
-  const JsonValue& m = v[0];
-  EXPECT_EQ(m["data"].text, text);
-  EXPECT_FALSE(m["data_hex"].boolean);
-  EXPECT_EQ(m["length"].number, static_cast<double>(text.size()));
-  EXPECT_EQ(m["priority"].number, 7);
-  EXPECT_TRUE(m["persistent"].boolean);
-  EXPECT_EQ(m["correl_id"].text, "0a0b" + std::string(44, '0'));
-  EXPECT_EQ(m["msg_id"].text,
+  nlohmann::json v = listing(browse);
+  ASSERT_EQ(v.size(), 2u);
+  const nlohmann::json& m = v[0];
+  EXPECT_EQ(m["data"].get<std::string>(), text);
+  EXPECT_FALSE(m["data_hex"].get<bool>());
+  EXPECT_EQ(m["length"].get<double>(), static_cast<double>(text.size()));
+  EXPECT_EQ(m["priority"].get<double>(), 7);
+  EXPECT_TRUE(m["persistent"].get<bool>());
+  EXPECT_EQ(m["correl_id"].get<std::string>(), "0a0b" + std::string(44, '0'));
+  EXPECT_EQ(m["msg_id"].get<std::string>(),
             hex_of(std::string(reinterpret_cast<const char*>(first.md.MsgId), 24)));
-  EXPECT_EQ(m["format"].text, "MYFMT");
-  EXPECT_EQ(m["put_application"].text, "kxqm");
-  EXPECT_EQ(m["put_date"].text, std::string(first.md.PutDate, 8));
-  EXPECT_EQ(m["put_time"].text, std::string(first.md.PutTime, 8));
-  EXPECT_EQ(m["backout_count"].number, 0);
-  EXPECT_EQ(m["msg_type"].number, KXMT_DATAGRAM);
-  EXPECT_FALSE(v[1]["persistent"].boolean);
-  EXPECT_EQ(v[1]["format"].text, "");
+  EXPECT_EQ(m["format"].get<std::string>(), "MYFMT");
+  EXPECT_EQ(m["put_application"].get<std::string>(), "kxqm");
+  const std::string date(first.md.PutDate, 8), time(first.md.PutTime, 8);
+  EXPECT_EQ(m["put_time"].get<std::string>(),
+            date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2) + "T" +
+                time.substr(0, 2) + ":" + time.substr(2, 2) + ":" + time.substr(4, 2) + "." +
+                time.substr(6, 2) + "Z");
+  EXPECT_EQ(m["backout_count"].get<double>(), 0);
+  EXPECT_EQ(m["msg_type"].get<double>(), KXMT_DATAGRAM);
+  EXPECT_FALSE(v[1]["persistent"].get<bool>());
+  EXPECT_EQ(v[1]["format"].get<std::string>(), "");
+}
+
+// A request/reply service can be tried from the shell: put sets the
+// descriptor's reply-to queue and queue manager, type, expiry and reports.
+TEST_P(KxqmMessagesTest, PutSetsReplyToTypeExpiryAndReports) {
+  CommandRun put = kxqm({"put", "QM1", "Q1", "--msg-type", "request", "--reply-to", "REPLIES",
+                         "--reply-to-qmgr", "QM9", "--expiry", "30.5", "--report",
+                         "coa,exception-with-data,pass-correl-id", "what is the answer?"});
+  ASSERT_EQ(put.status, 0) << put.err;
+  ASSERT_EQ(
+      kxqm({"put", "QM1", "Q1", "--msg-type", "70000", "--reply-to", "REPLIES", "plain"}).status,
+      0);
+  KXHCONN h = connect_ok();
+  KXHOBJ q = open_ok(h, "Q1", KXOO_BROWSE);
+  Got request = get(h, q, KXGMO_BROWSE_FIRST);
+  ASSERT_EQ(request.codes, kOk);
+  EXPECT_EQ(request.md.MsgType, KXMT_REQUEST);
+  EXPECT_EQ(name_from_field(request.md.ReplyToQ, 48), "REPLIES");
+  EXPECT_EQ(name_from_field(request.md.ReplyToQMgr, 48), "QM9");
+  EXPECT_GT(request.md.Expiry, 250);  // 305 tenths when put, counting down since
+  EXPECT_LE(request.md.Expiry, 305);
+  EXPECT_EQ(request.md.Report, KXRO_COA | KXRO_EXCEPTION_WITH_DATA | KXRO_PASS_CORREL_ID);
+  Got other = get(h, q, KXGMO_BROWSE_NEXT);
+  EXPECT_EQ(other.md.MsgType, 70000);
+  EXPECT_EQ(name_from_field(other.md.ReplyToQMgr, 48), "QM1") << "the local queue manager";
+  EXPECT_EQ(other.md.Expiry, KXEI_UNLIMITED);
+  const auto listed = listing(kxqm({"browse", "QM1", "Q1", "--json"}));
+  EXPECT_EQ(listed[0]["msg_type"], KXMT_REQUEST);
+  EXPECT_EQ(listed[0]["reply_to_queue"], "REPLIES");
+  EXPECT_EQ(listed[0]["report"], KXRO_COA | KXRO_EXCEPTION_WITH_DATA | KXRO_PASS_CORREL_ID);
+
+  struct Case {
+    std::vector<std::string> options;
+    const char* says;
+  };
+  const Case refused[] = {
+      {{"--msg-type", "question"}, "--msg-type needs"},
+      {{"--msg-type", "0"}, "--msg-type needs"},
+      {{"--expiry", "0"}, "--expiry"},
+      {{"--expiry", "1.25"}, "tenths"},
+      {{"--report", "coa,sometimes"}, "not 'sometimes'"},
+      {{"--report", ""}, "--report"},
+      {{"--reply-to", "bad name"}, "--reply-to needs a name"},
+      {{"--reply-to-qmgr", "QM9"}, "goes with --reply-to"},
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> args = {"put", "QM1", "Q1"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("x");
+    CommandRun r = kxqm(args);
+    EXPECT_EQ(r.status, 2) << c.options[0] << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.options[0] << ": " << r.err;
+  }
+  EXPECT_EQ(depth(h, "Q1"), 2) << "a refused put puts nothing";
 }
 
 TEST_P(KxqmMessagesTest, PutsFireTriggersAndGoThroughAliasesLikeAnyApplication) {

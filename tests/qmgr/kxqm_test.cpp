@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 
 #include "kxqm_runner.h"
 #include "qm_fixture.h"
+#include "store/pg_store.h"
 
 namespace kxqm::test {
 namespace {
@@ -84,7 +88,70 @@ TEST_P(KxqmTest, RefusalsAreOneLineErrorsThatChangeNothing) {
   }
   EXPECT_EQ(kxqm({"show", "QM1", "NEW"}).status, 1);
   CommandRun q1 = kxqm({"show", "QM1", "Q1", "--json"});
-  EXPECT_NE(q1.out.find("\"max_msg_length\": 4194304"), std::string::npos) << q1.out;
+  EXPECT_EQ(nlohmann::json::parse(q1.out)["max_msg_length"], 4194304) << q1.out;
+}
+
+// What would leave the queue manager unable to do its work is refused, and
+// the queue stays: the queues it sends events, dead letters, trigger
+// messages and messages for other queue managers to, and an alias's base.
+TEST_P(KxqmTest, RefusesWhatWouldLeaveTheQueueManagerBroken) {
+  for (const std::vector<std::string>& setup :
+       {std::vector<std::string>{"define", "QM1", "INITQ"},
+        {"define-process", "QM1", "APP", "--appl-id", "/bin/true"},
+        {"define", "QM1", "TQ", "--trigger", "on", "--initiation-queue", "INITQ", "--process",
+         "APP"},
+        {"define", "QM1", "BASEQ"},
+        {"define", "QM1", "AL", "--type", "alias", "--base", "BASEQ"},
+        {"define", "QM1", "XQ", "--usage", "transmission"},
+        {"define", "QM1", "QM2", "--usage", "transmission"},
+        {"define", "QM1", "DXQ", "--usage", "transmission"},
+        {"define", "QM1", "RQ", "--type", "remote", "--remote-queue", "T", "--remote-qmgr", "QMX",
+         "--xmit-queue", "XQ"},
+        {"define", "QM1", "RQ2", "--type", "remote", "--remote-queue", "T", "--remote-qmgr", "QM2"},
+        {"alter-qmgr", "QM1", "--default-xmit-queue", "DXQ"}}) {
+    CommandRun r = kxqm(setup);
+    ASSERT_EQ(r.status, 0) << setup[0] << " " << setup[2] << ": " << r.err;
+  }
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"remove", "QM1", "KX.DEAD.LETTER.QUEUE"}, "dead-letter queue of queue manager"},
+      {{"remove", "QM1", "KX.QMGR.EVENT"}, "receives the events"},
+      {{"remove", "QM1", "KX.PERFM.EVENT"}, "receives the events"},
+      {{"remove", "QM1", "KX.CHANNEL.EVENT"}, "receives the events"},
+      {{"remove", "QM1", "INITQ"}, "initiation queue of 'TQ'"},
+      {{"remove", "QM1", "BASEQ"}, "base queue of alias 'AL'"},
+      {{"remove", "QM1", "XQ"}, "transmission queue of remote queue 'RQ'"},
+      {{"remove", "QM1", "QM2"}, "transmission queue of remote queue 'RQ2'"},
+      {{"remove", "QM1", "DXQ"}, "default transmission queue"},
+      {{"define", "QM1", "AL2", "--type", "alias", "--base", "MISSING"}, "does not exist"},
+      {{"define", "QM1", "AL2", "--type", "alias", "--base", "AL"}, "is an alias queue"},
+      {{"define", "QM1", "AL2", "--type", "alias", "--base", "KX.DEFAULT.MODEL.QUEUE"},
+       "is a model queue"},
+      {{"alter", "QM1", "AL", "--base", "MISSING"}, "does not exist"},
+      {{"alter-qmgr", "QM1", "--dead-letter-queue", "MISSING"}, "does not exist"},
+      {{"alter-qmgr", "QM1", "--dead-letter-queue", "KX.DEFAULT.MODEL.QUEUE"}, "model queue"},
+  };
+  for (const auto& c : cases) {
+    CommandRun r = kxqm(c.args);
+    EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.args[2] << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos)
+        << c.args[0] << " " << c.args[2] << ": " << r.err;
+  }
+  const auto names = kxqm({"show", "QM1", "--names"}).out;
+  for (const char* kept : {"KX.DEAD.LETTER.QUEUE", "KX.QMGR.EVENT", "INITQ", "BASEQ", "XQ", "DXQ"})
+    EXPECT_NE(names.find(std::string(kept) + "\n"), std::string::npos) << kept;
+  EXPECT_EQ(names.find("AL2\n"), std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(kxqm({"show", "QM1", "--json"}).out)["qmgr"]["dead_letter_queue"],
+            "KX.DEAD.LETTER.QUEUE");
+  // Once nothing relies on it, it goes.
+  ASSERT_EQ(kxqm({"alter-qmgr", "QM1", "--dead-letter-queue", ""}).status, 0);
+  CommandRun removed = kxqm({"remove", "QM1", "KX.DEAD.LETTER.QUEUE"});
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  ASSERT_EQ(kxqm({"remove", "QM1", "AL"}).status, 0);
+  EXPECT_EQ(kxqm({"remove", "QM1", "BASEQ"}).status, 0);
 }
 
 TEST_F(EmbeddedKxqmTest, NamesCannotEscapeTheHomeDirectory) {
@@ -109,10 +176,11 @@ TEST_P(KxqmTest, DefineAlterShowClearRemove) {
 
   CommandRun show = kxqm({"show", "QM1", "ORDERS", "--json"});
   ASSERT_EQ(show.status, 0) << show.err;
-  EXPECT_NE(show.out.find("\"depth\": 2"), std::string::npos) << show.out;
-  EXPECT_NE(show.out.find("\"open_output\": 1"), std::string::npos) << show.out;
-  EXPECT_NE(show.out.find("\"description\": \"incoming orders\""), std::string::npos);
-  EXPECT_NE(show.out.find("\"default_persistent\": \"yes\""), std::string::npos);
+  const nlohmann::json orders = nlohmann::json::parse(show.out);
+  EXPECT_EQ(orders["depth"], 2) << show.out;
+  EXPECT_EQ(orders["open_output"], 1) << show.out;
+  EXPECT_EQ(orders["description"], "incoming orders");
+  EXPECT_EQ(orders["default_persistent"], true);
 
   CommandRun table = kxqm({"show", "QM1"});
   ASSERT_EQ(table.status, 0);
@@ -158,13 +226,14 @@ TEST_P(KxqmTest, ObjectsForTriggersRemoteQueuesAndEvents) {
           .status,
       0);
 
-  CommandRun process = kxqm({"show-process", "QM1", "APP", "--json"});
-  EXPECT_NE(process.out.find("\"appl_type\": \"script\""), std::string::npos) << process.out;
-  EXPECT_NE(process.out.find("\"env_data\": \"X=1\""), std::string::npos) << process.out;
-  EXPECT_NE(process.out.find("\"user_data\": \"hello\""), std::string::npos) << process.out;
-  CommandRun tq = kxqm({"show", "QM1", "TQ", "--json"});
-  EXPECT_NE(tq.out.find("\"trigger_type\": \"depth\""), std::string::npos) << tq.out;
-  EXPECT_NE(tq.out.find("\"process\": \"APP\""), std::string::npos) << tq.out;
+  const auto process = nlohmann::json::parse(kxqm({"show-process", "QM1", "APP", "--json"}).out);
+  EXPECT_EQ(process["appl_type"], "script") << process;
+  EXPECT_EQ(process["env_data"], "X=1") << process;
+  EXPECT_EQ(process["user_data"], "hello") << process;
+  const auto tq = nlohmann::json::parse(kxqm({"show", "QM1", "TQ", "--json"}).out);
+  EXPECT_EQ(tq["trigger_type"], "depth") << tq;
+  EXPECT_EQ(tq["trigger"], true) << tq;
+  EXPECT_EQ(tq["process"], "APP") << tq;
   CommandRun all = kxqm({"show", "QM1"});
   EXPECT_NE(all.out.find("performance_events  enabled"), std::string::npos) << all.out;
   EXPECT_NE(all.out.find("default_xmit_queue  QM2"), std::string::npos) << all.out;
@@ -187,7 +256,10 @@ TEST_P(KxqmTest, CreateDefaultListAndDelete) {
   for (auto& o : place_options("QM2")) create.push_back(o);
   ASSERT_EQ(kxqm(create).status, 0);
   CommandRun list = kxqm({"show", "--json"});
-  EXPECT_NE(list.out.find("{\"name\": \"QM2\", \"default\": true}"), std::string::npos) << list.out;
+  bool listed = false;
+  for (const auto& qm : nlohmann::json::parse(list.out))
+    if (qm["name"] == "QM2") listed = qm["default"] == true;
+  EXPECT_TRUE(listed) << list.out;
   EXPECT_EQ(kxqm({"default"}).out, "QM2\n");
   KXHCONN h = connect_ok("");
   CommandRun refused = kxqm({"delete", "QM2"});
@@ -199,6 +271,28 @@ TEST_P(KxqmTest, CreateDefaultListAndDelete) {
   EXPECT_EQ(kxqm({"delete", "QM2"}).status, 0);
   EXPECT_EQ(connect(&h, "QM2"), failed(KXRC_Q_MGR_NAME_ERROR));
   EXPECT_EQ(kxqm({"default"}).status, 1);
+}
+
+// A queue manager on a server that another machine deleted is left out of
+// the list, with a note saying how to forget it here.
+TEST_P(KxqmTest, ShowLeavesOutAQueueManagerDeletedElsewhere) {
+  if (!on_server("QM2")) GTEST_SKIP() << "only queue managers on a server are shared";
+  const admin::StorePlace place = new_place();
+  ASSERT_EQ(kxqm({"create", "QM2", "--url", place.url, "--schema", place.schema}).status, 0);
+  EXPECT_NE(kxqm({"show", "--names"}).out.find("QM2\n"), std::string::npos);
+  std::string error;
+  ASSERT_EQ(PgStore::drop(place.url, place.schema, &error), StoreStatus::kOk) << error;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"show"}, {"show", "--json"}, {"show", "--names"}}) {
+    CommandRun r = kxqm(args);
+    EXPECT_EQ(r.status, 0) << args.back() << ": " << r.err;
+    EXPECT_EQ(r.out.find("QM2"), std::string::npos) << args.back() << ": " << r.out;
+    EXPECT_NE(r.out.find("QM1"), std::string::npos) << args.back() << ": " << r.out;
+    EXPECT_NE(r.err.find("'QM2' was deleted from its database"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("kxqm detach QM2"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(kxqm({"detach", "QM2"}).status, 0);
+  EXPECT_EQ(kxqm({"show"}).err, "");
 }
 
 TEST_F(EmbeddedKxqmTest, HelpEverywhere) {
@@ -262,14 +356,79 @@ TEST_P(KxqmTest, ShowConnectionsListsWhoIsConnected) {
   ASSERT_EQ(one.status, 0) << one.err;
   EXPECT_EQ(one.out.rfind("ID  ", 0), 0u) << one.out;
   EXPECT_NE(one.out.find(" " + std::to_string(getpid()) + "  "), std::string::npos) << one.out;
-  CommandRun json = kxqm({"show", "QM1", "--connections", "--json"});
-  EXPECT_NE(json.out.find("\"pid\": " + std::to_string(getpid()) + ","), std::string::npos)
-      << json.out;
+  const auto json = nlohmann::json::parse(kxqm({"show", "QM1", "--connections", "--json"}).out);
+  ASSERT_EQ(json.size(), 1u) << json;
+  EXPECT_EQ(json[0]["pid"], getpid()) << json;
   for (const std::vector<std::string>& wrong : {std::vector<std::string>{"show", "--connections"},
                                                 {"show", "QM1", "Q1", "--connections"}}) {
     CommandRun r = kxqm(wrong);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("kxqm show QM --connections"), std::string::npos) << r.err;
+  }
+}
+
+// Every listing that takes --json writes JSON a strict parser reads, in one
+// style: two-valued attributes as true and false (never "yes" or "on"),
+// times as ISO-8601 with their zone, "qmgr" for a queue manager, and
+// valid UTF-8 whatever bytes a description holds.
+TEST_P(KxqmTest, EveryJsonListingParsesInOneStyle) {
+  ASSERT_EQ(kxqm({"alter", "QM1", "Q1", "--description", "caf\xff bytes"}).status, 0);
+  ASSERT_EQ(kxqm({"define-process", "QM1", "APP", "--appl-id", "/bin/true"}).status, 0);
+  ASSERT_EQ(kxqm({"define", "QM1", "QM2", "--usage", "transmission"}).status, 0);
+  ASSERT_EQ(kxqm({"define", "QM1", "RQ", "--type", "remote", "--remote-queue", "T", "--remote-qmgr",
+                  "QM2"})
+                .status,
+            0);
+  ASSERT_EQ(kxqm({"put", "QM1", "Q1", "text", "more text"}).status, 0);
+  connect_ok();
+  const std::vector<std::vector<std::string>> listings = {
+      {"show"},
+      {"show", "QM1"},
+      {"show", "QM1", "Q1"},
+      {"show", "QM1", "RQ"},
+      {"show", "QM1", "--connections"},
+      {"show-process", "QM1"},
+      {"show-process", "QM1", "APP"},
+      {"browse", "QM1", "Q1"},
+      {"get", "QM1", "Q1"},
+      {"watch", "QM1", "--count", "1"},
+  };
+  const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?(Z|[+-]\d\d:\d\d))");
+  for (auto args : listings) {
+    args.push_back("--json");
+    CommandRun r = kxqm(args);
+    const std::string what = args[0] + " " + (args.size() > 2 ? args[2] : "");
+    ASSERT_EQ(r.status, 0) << what << ": " << r.err;
+    nlohmann::json v;
+    ASSERT_NO_THROW(v = nlohmann::json::parse(r.out)) << what << ":\n" << r.out;
+    int times = 0;
+    std::function<void(const nlohmann::json&, const std::string&)> walk =
+        [&](const nlohmann::json& j, const std::string& key) {
+          EXPECT_NE(key, "queue_manager") << what;
+          if (j.is_structured()) {
+            for (auto it = j.begin(); it != j.end(); ++it)
+              walk(*it, j.is_object() ? it.key() : key);
+          } else if (j.is_string()) {
+            const std::string s = j.get<std::string>();
+            for (const char* word : {"yes", "no", "on", "off"})
+              EXPECT_NE(s, word) << what << ": " << key << " is a word, not true or false";
+            if (key == "created" || key == "started" || key == "time" || key == "put_time") {
+              EXPECT_TRUE(std::regex_match(s, iso)) << what << ": " << key << " = " << s;
+              ++times;
+            }
+          }
+        };
+    walk(v, "");
+    if (args[0] != "show-process" && args.size() > 2) {
+      EXPECT_GT(times, 0) << what << ": no time in\n" << r.out;
+    }
+  }
+  const auto q1 = nlohmann::json::parse(kxqm({"show", "QM1", "Q1", "--json"}).out);
+  EXPECT_EQ(q1["description"], "caf\xef\xbf\xbd bytes");
+  const auto rq = nlohmann::json::parse(kxqm({"show", "QM1", "RQ", "--json"}).out);
+  EXPECT_EQ(rq["remote_qmgr"], "QM2");
+  for (const char* local_only : {"depth", "max_depth", "trigger", "initiation_queue", "base"}) {
+    EXPECT_FALSE(rq.contains(local_only)) << local_only << " does not apply to a remote queue";
   }
 }
 

@@ -59,10 +59,11 @@ TEST(KxqmMessageText, JsonKeepsDescriptorFieldsPrintable) {
   kx_init_md(&md);
   std::memcpy(md.PutApplName, "ap\x01p\xff", 5);
   std::memset(md.PutApplName + 5, ' ', sizeof md.PutApplName - 5);
-  const std::string json = message_json(md, bytes("x"), false);
-  EXPECT_NE(json.find("\"put_application\": \"ap?p?\""), std::string::npos) << json;
-  EXPECT_NE(json.find("\"data_hex\": false, \"data\": \"x\"}"), std::string::npos) << json;
-  EXPECT_NE(message_json(md, bytes("x"), true).find("\"data\": \"78\""), std::string::npos);
+  const Json json = message_json(md, bytes("x"), false);
+  EXPECT_EQ(json["put_application"], "ap?p?") << json;
+  EXPECT_EQ(json["data_hex"], false);
+  EXPECT_EQ(json["data"], "x");
+  EXPECT_EQ(message_json(md, bytes("x"), true)["data"], "78");
 }
 
 TEST(KxqmJson, HexBothWaysAndStringsEscaped) {
@@ -74,7 +75,40 @@ TEST(KxqmJson, HexBothWaysAndStringsEscaped) {
   EXPECT_TRUE(out.empty());
   for (const char* bad : {"0", "abc", "0g", "0x12", " 12"})
     EXPECT_FALSE(from_hex(bad, &out)) << bad;
-  EXPECT_EQ(json_string("a\"b\\c\nd\te\x01\x7f"), "\"a\\\"b\\\\c\\nd\\te\\u0001\\u007f\"");
+}
+
+// What kxqm writes is valid UTF-8 whatever a description or name holds,
+// and its times are ISO-8601 with their zone.
+TEST(KxqmJson, TextIsAlwaysValidUtf8AndTimesCarryTheirZone) {
+  struct Case {
+    const char* what;
+    std::string value;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"escapes", "a\"b\\c\nd\te\x01", "\"a\\\"b\\\\c\\nd\\te\\u0001\""},
+      {"UTF-8 kept", "caf\xc3\xa9", "\"caf\xc3\xa9\""},
+      {"byte 0xff", "a\xff", "\"a\xef\xbf\xbd\""},
+      {"cut sequence", "caf\xc3", "\"caf\xef\xbf\xbd\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(json_text(Json(c.value)), c.written) << c.what;
+    EXPECT_TRUE(Json::accept(json_text(Json(c.value)))) << c.what;
+  }
+  EXPECT_EQ(iso_utc(1714564800250), "2024-05-01T12:00:00.250Z");
+  EXPECT_EQ(iso_put_time("20240501", "12000025"), "2024-05-01T12:00:00.25Z");
+  EXPECT_EQ(iso_put_time("2024050", "12000025"), "");
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  EXPECT_EQ(iso_local("2024-05-01", "12.00.00"), "2024-05-01T12:00:00+02:00");
+  EXPECT_EQ(iso_local("2024-01-01", "12.00.00"), "2024-01-01T12:00:00+01:00");
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(iso_local("2024-05-01", "12.00.00"), "2024-05-01T12:00:00+00:00");
+  for (const char* bad : {"", "2024-5-01", "2024-05-0x"}) EXPECT_EQ(iso_local(bad, "12.00.00"), "");
+  EXPECT_EQ(iso_local("2024-05-01", "12:00:00"), "");
+  unsetenv("TZ");
+  tzset();
 }
 
 TEST(KxqmArgs, SecondsWithUpToThreeDecimals) {

@@ -7,11 +7,11 @@
 #include <chrono>
 #include <cstring>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <thread>
 
-#include "json_reader.h"
 #include "kxqm_runner.h"
 #include "qm_fixture.h"
 
@@ -87,21 +87,22 @@ TEST_P(KxqmWatchTest, JsonIsOneObjectPerRefreshWithWhoHoldsTheQueue) {
   const std::vector<std::string> lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 3u) << r.out;
   for (const auto& line : lines) {
-    JsonValue v;
-    std::string error;
-    ASSERT_TRUE(read_json(line, &v, &error)) << error << "\n" << line;
-    EXPECT_EQ(v["qmgr"].text, "QM1");
-    EXPECT_TRUE(std::regex_match(v["time"].text, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")));
-    const JsonValue* wq = nullptr;
-    for (const auto& each : v["queues"].items)
-      if (each["name"].text == "WQ") wq = &each;
+    const nlohmann::json v = nlohmann::json::parse(line);
+    EXPECT_EQ(v["qmgr"], "QM1");
+    EXPECT_TRUE(std::regex_match(v["time"].get<std::string>(),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")))
+        << v["time"];
+    const nlohmann::json* wq = nullptr;
+    for (const auto& each : v["queues"])
+      if (each["name"] == "WQ") wq = &each;
     ASSERT_NE(wq, nullptr) << line;
-    EXPECT_EQ((*wq)["type"].text, "local");
-    EXPECT_EQ((*wq)["max_depth"].number, 10);
-    EXPECT_EQ((*wq)["open_input"].number, 1);
-    EXPECT_EQ((*wq)["open_output"].number, 1);
-    EXPECT_EQ((*wq)["uncommitted"].number, 1);
-    EXPECT_EQ((*wq)["depth"].number * 10, (*wq)["percent_full"].number);
+    EXPECT_EQ((*wq)["type"], "local");
+    EXPECT_EQ((*wq)["usage"], "normal");
+    EXPECT_EQ((*wq)["max_depth"], 10);
+    EXPECT_EQ((*wq)["open_input"], 1);
+    EXPECT_EQ((*wq)["open_output"], 1);
+    EXPECT_EQ((*wq)["uncommitted"], 1);
+    EXPECT_EQ((*wq)["depth"].get<int>() * 10, (*wq)["percent_full"].get<int>());
   }
 }
 

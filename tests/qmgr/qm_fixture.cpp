@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <random>
 
+#include "admin/admin_text.h"
 #include "engine/defaults.h"
+#include "engine/names.h"
+#include "engine/store_location.h"
 #include "store/pg_store.h"
 
 namespace kxqm::test {
@@ -91,6 +94,19 @@ void QmBase::define_queue(const QueueDefinition& q, const std::string& qmgr) {
   ASSERT_TRUE(r.ok) << r.error;
   r = qm->define_queue(q);
   ASSERT_TRUE(r.ok) << r.error;
+}
+
+void QmBase::store_queue_unchecked(const QueueDefinition& q) {
+  const std::string dir = qmgr_path(kxqm_home(), "QM1");
+  StoreLocation location;
+  ASSERT_TRUE(read_store_location(dir, &location));
+  StoreStatus s = StoreStatus::kOk;
+  std::unique_ptr<Store> store = open_store(dir, location, &s);
+  ASSERT_TRUE(store) << admin::status_text(s);
+  std::unique_ptr<StoreSession> session = store->open_session(&s);
+  ASSERT_TRUE(session) << admin::status_text(s);
+  QueueDefinition copy = q;
+  ASSERT_EQ(session->create_queue(&copy), StoreStatus::kOk);
 }
 
 void QmBase::define_process(const ProcessDefinition& p, const std::string& qmgr) {

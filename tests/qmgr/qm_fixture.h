@@ -74,6 +74,9 @@ class QmBase : public ::testing::Test {
   // Defines any kind of queue, a process definition, or changes the queue
   // manager's attributes, on queue manager qmgr.
   void define_queue(const QueueDefinition& q, const std::string& qmgr = "QM1");
+  // Writes a queue definition straight into QM1's store, past kxqm's
+  // checks, as an older kxqm or two administrators at once may have left it.
+  void store_queue_unchecked(const QueueDefinition& q);
   void define_process(const ProcessDefinition& p, const std::string& qmgr = "QM1");
   void alter_qmgr(const std::function<void(QmgrDefinition&)>& change,
                   const std::string& qmgr = "QM1");
