@@ -15,6 +15,7 @@
 #include "kxqm_show.h"
 #include "kxqm_status.h"
 #include "kxqm_verbs.h"
+#include "store/pg_url.h"
 
 namespace kxqm::tool {
 
@@ -48,12 +49,23 @@ std::vector<std::string> existing_qmgrs() {
   return names;
 }
 
+// What is wrong with --url and --schema as written, before any server is asked.
+std::string place_problem(const Args& a) {
+  if (a.has("--url"))
+    if (std::string p = pg::url_problem(option(a, "--url")); !p.empty()) return "--url: " + p;
+  if (a.has("--schema"))
+    if (std::string p = pg::schema_problem(option(a, "--schema")); !p.empty())
+      return "--schema: " + p;
+  return "";
+}
+
 }  // namespace
 
 int run_create(const Args& a) {
   if (a.has("--schema") && !a.has("--url")) return fail("--schema goes with --url", kUsage);
   if (a.has("--url") && option(a, "--url").empty())
     return fail("--url needs a postgresql:// URL", kUsage);
+  if (std::string problem = place_problem(a); !problem.empty()) return fail(problem, kUsage);
   admin::Result r = admin::create_qmgr(a.words[0], option(a, "--description"),
                                        {option(a, "--url"), option(a, "--schema")});
   if (!r.ok) return fail(r.error);
@@ -68,6 +80,7 @@ int run_create(const Args& a) {
 int run_attach(const Args& a) {
   if (!a.has("--url") || option(a, "--url").empty())
     return fail("attach needs --url postgresql://...", kUsage);
+  if (std::string problem = place_problem(a); !problem.empty()) return fail(problem, kUsage);
   admin::Result r = admin::attach_qmgr(a.words[0], {option(a, "--url"), option(a, "--schema")});
   if (!r.ok) return fail(r.error);
   if (a.has("--default")) {
@@ -114,21 +127,24 @@ int run_define(const Args& a) {
     return fail(
         "invalid queue name '" + a.words[1] + "'; use 1 to 48 characters from A-Z a-z 0-9 . _ / %",
         kUsage);
+  std::string type = a.has("--model") ? "model" : "local";
+  if (auto it = a.options.find("--type"); it != a.options.end()) type = it->second;
+  QueueDefinition q = default_local_queue(a.words[1]);
+  if (type == "model") {
+    q = default_model_queue(a.words[1]);
+  } else if (type == "alias") {
+    q.set(QueueInt::kQueueType, KXQT_ALIAS);
+  } else if (type == "remote") {
+    q.set(QueueInt::kQueueType, KXQT_REMOTE);
+  } else if (type != "local") {
+    return fail("--type needs 'local', 'model', 'alias' or 'remote', not '" + type + "'", kUsage);
+  }
+  for (const auto& c : ints) q.set(c.attribute, c.value);
+  for (const auto& c : texts) q.set_text(c.attribute, c.value);
+  // Options that do not go together are the command line's fault.
+  if (std::string problem = admin::check_queue_definition(q); !problem.empty())
+    return fail(problem, kUsage);
   return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
-    std::string type = a.has("--model") ? "model" : "local";
-    if (auto it = a.options.find("--type"); it != a.options.end()) type = it->second;
-    QueueDefinition q = default_local_queue(a.words[1]);
-    if (type == "model") {
-      q = default_model_queue(a.words[1]);
-    } else if (type == "alias") {
-      q.set(QueueInt::kQueueType, KXQT_ALIAS);
-    } else if (type == "remote") {
-      q.set(QueueInt::kQueueType, KXQT_REMOTE);
-    } else if (type != "local") {
-      return fail("--type needs 'local', 'model', 'alias' or 'remote', not '" + type + "'", kUsage);
-    }
-    for (const auto& c : ints) q.set(c.attribute, c.value);
-    for (const auto& c : texts) q.set_text(c.attribute, c.value);
     admin::Result r = qm.define_queue(q);
     if (!r.ok) return fail(r.error);
     std::cout << "defined queue " << a.words[1] << " on " << a.words[0] << "\n";

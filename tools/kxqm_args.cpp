@@ -1,8 +1,13 @@
 // kxqm_args.cpp: command line parsing and the queue attribute options.
 #include "kxqm_args.h"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <string_view>
 
 #include "engine/defaults.h"
 #include "engine/names.h"
@@ -12,9 +17,8 @@ namespace kxqm::tool {
 
 namespace {
 
-bool contains(const std::vector<std::string>& v, const std::string& s) {
-  return std::find(v.begin(), v.end(), s) != v.end();
-}
+// getopt_long's code for the options of a spec: this plus their index.
+constexpr int kFirstOption = 0x1000;
 
 // A whole number within [lo, hi], digits only.
 bool parse_number(const std::string& option, const std::string& text, std::int64_t lo,
@@ -181,43 +185,127 @@ bool parse_seconds(const std::string& option, const std::string& text, std::int6
   return true;
 }
 
+namespace {
+
+// Edits (insert, delete, change, swap two neighbours) that turn a into b.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The known names that given may have been meant as: those it begins, and
+// those a slip or two away.
+std::vector<std::string> close_matches(const std::string& given,
+                                       const std::vector<std::string>& known) {
+  std::vector<std::string> matches;
+  if (given.empty()) return matches;
+  const std::size_t allowed = given.size() <= 4 ? 1 : 2;
+  for (const auto& k : known)
+    if (k.starts_with(given) || edit_distance(given, k) <= allowed) matches.push_back(k);
+  return matches;
+}
+
+}  // namespace
+
+std::string did_you_mean(const std::string& given, const std::vector<std::string>& known) {
+  const std::vector<std::string> matches = close_matches(given, known);
+  if (matches.empty()) return "";
+  std::string text = "; did you mean ";
+  const std::size_t shown = std::min<std::size_t>(matches.size(), 4);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) text += i + 1 == shown ? " or " : ", ";
+    text += matches[i];
+  }
+  return text + "?";
+}
+
 bool parse_args(int argc, char** argv, int first, const OptionSpec& spec, Args* out,
                 std::string* error) {
-  bool options_ended = false;
+  // getopt_long reads --name, --name=value, --name value, unique
+  // abbreviations and "--", with options and words in any order.  Every
+  // other argument that starts with one dash is a word (a message text
+  // "-5"), or -h: getopt sees a stand-in without the dash in its place, so
+  // that it never reads it as short options.  The stand-ins are told apart
+  // by their address.
+  std::vector<std::string> known;
+  std::vector<option> options;
+  for (const auto& name : spec.with_value) known.push_back(name);
+  for (const auto& name : spec.flags) known.push_back(name);
+  for (std::size_t k = 0; k < known.size(); ++k)
+    options.push_back({known[k].c_str() + 2,
+                       k < spec.with_value.size() ? required_argument : no_argument, nullptr,
+                       static_cast<int>(kFirstOption + k)});
+  options.push_back({nullptr, 0, nullptr, 0});
+
+  std::vector<char*> args = {argv[0]};
+  std::deque<std::string> stand_ins;
+  std::map<const char*, std::string> dashed;  // stand-in -> what was given
+  bool ended = false;
   for (int i = first; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--" && !options_ended) {
-      // Everything after "--" is a word, even when it starts with "--".
-      options_ended = true;
-      continue;
-    }
-    if (options_ended || a.rfind("--", 0) != 0) {
-      out->words.push_back(a);
-      continue;
-    }
-    std::string value;
-    bool inline_value = false;
-    if (auto eq = a.find('='); eq != std::string::npos) {
-      value = a.substr(eq + 1);
-      a = a.substr(0, eq);
-      inline_value = true;
-    }
-    if (contains(spec.with_value, a)) {
-      if (!inline_value) {
-        if (i + 1 >= argc) {
-          *error = a + " needs a value";
-          return false;
-        }
-        value = argv[++i];
-      }
-      out->options[a] = value;
-    } else if (contains(spec.flags, a) && !inline_value) {
-      out->options[a] = "";
+    char* a = argv[i];
+    if (std::string_view(a) == "--") ended = true;
+    if (!ended && a[0] == '-' && a[1] != '-' && a[1] != '\0') {
+      stand_ins.push_back(a + 1);
+      dashed[stand_ins.back().c_str()] = a;
+      args.push_back(stand_ins.back().data());
     } else {
-      *error = "unknown option " + a + "; see --help";
+      args.push_back(a);
+    }
+  }
+  args.push_back(nullptr);
+  auto given = [&](const char* text) {
+    auto it = dashed.find(text);
+    return it == dashed.end() ? std::string(text) : it->second;
+  };
+  auto word = [&](const char* text) {
+    std::string w = given(text);
+    if (w == "-h" && dashed.count(text) != 0)
+      out->options["--help"] = "";
+    else
+      out->words.push_back(w);
+  };
+
+  const int count = static_cast<int>(args.size()) - 1;
+  optind = 0;  // start afresh: glibc keeps state between calls
+  opterr = 0;
+  int index = -1;
+  for (;;) {
+    const int c = getopt_long(count, args.data(), "-:", options.data(), &index);
+    if (c == -1) break;
+    if (c == 1) {
+      word(optarg);
+    } else if (c >= kFirstOption) {
+      const std::string& name = known[static_cast<std::size_t>(c - kFirstOption)];
+      out->options[name] = optarg != nullptr ? given(optarg) : "";
+    } else {
+      const std::string text = optind > 0 && optind <= count ? args[optind - 1] : "";
+      const std::string name = text.substr(0, text.find('='));
+      if (c == ':' && optopt >= kFirstOption) {
+        *error = known[static_cast<std::size_t>(optopt - kFirstOption)] + " needs a value";
+      } else if (optopt >= kFirstOption) {
+        *error = known[static_cast<std::size_t>(optopt - kFirstOption)] + " takes no value";
+      } else if (const auto matches = close_matches(name, known);
+                 matches.size() > 1 &&
+                 std::all_of(matches.begin(), matches.end(),
+                             [&](const auto& m) { return m.starts_with(name); })) {
+        *error = "option " + name + " is short for more than one" + did_you_mean(name, known);
+      } else {
+        *error = "unknown option " + name + did_you_mean(name, known);
+      }
       return false;
     }
   }
+  for (int i = optind; i < count; ++i) word(args[i]);
   return true;
 }
 

@@ -26,10 +26,18 @@ struct OptionSpec {
   std::vector<std::string> flags;
 };
 
-// Splits argv (after the verb) into words and options; on a problem returns
-// false with a one-line message in *error.
+// Splits argv (from argv[first]) into words and options: --name value,
+// --name=value, a unique abbreviation of a name, -h for --help, and "--"
+// before words that start with a dash; options and words in any order.  A
+// word that starts with one dash is a word ("-5").  On a problem returns
+// false with a one-line message in *error that says what was wrong (and
+// which option was probably meant).
 bool parse_args(int argc, char** argv, int first, const OptionSpec& spec, Args* out,
                 std::string* error);
+
+// "; did you mean X?" (or "X or Y") for a name that is close to known ones;
+// "" when none is.
+std::string did_you_mean(const std::string& given, const std::vector<std::string>& known);
 
 // A whole number within [lo, hi] for option; false with a message otherwise.
 bool parse_whole_number(const std::string& option, const std::string& text, std::int64_t lo,

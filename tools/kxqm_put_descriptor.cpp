@@ -170,8 +170,8 @@ bool message_template(const Args& a, KXMD* md, std::string* error) {
     }
     std::memcpy(md->CorrelId, id.data(), id.size());  // the rest stays zero
   }
-  return reply_options(a, md, error) && type_and_expiry(a, md, error) && report_options(a, md, error);
+  return reply_options(a, md, error) && type_and_expiry(a, md, error) &&
+         report_options(a, md, error);
 }
-
 
 }  // namespace kxqm::tool

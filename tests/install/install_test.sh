@@ -75,6 +75,27 @@ kxqm="$prefix/bin/kxqm"
 "$kxqm" create DEMO.QM >/dev/null || fail "the installed kxqm does not run"
 "$kxqm" define DEMO.QM DEMO.QUEUE >/dev/null || fail "the installed kxqm cannot define"
 
+# Every command-line mistake ends with status 2 and one line that says what.
+while read -r says args; do
+  says="$(printf '%s' "$says" | tr _ ' ')"  # blanks in the expected text are written as _
+  # shellcheck disable=SC2086
+  status=0; "$kxqm" $args >"$work/usage.out" 2>"$work/usage.err" || status=$?
+  [ "$status" = 2 ] || fail "kxqm $args: status $status, not 2"
+  grep -qF -- "$says" "$work/usage.err" || fail "kxqm $args says: $(cat "$work/usage.err")"
+  [ "$(wc -l <"$work/usage.err")" = 1 ] || fail "kxqm $args: more than one line"
+done <<'CASES'
+unknown_command          frobnicate
+did_you_mean_define      defin DEMO.QM Q
+did_you_mean_--json      show DEMO.QM --jsn
+needs_QUEUE              remove DEMO.QM
+invalid_queue_manager    create bad!name
+postgresql://            create QM9 --url mysql://db
+--count_needs_a_value    get DEMO.QM DEMO.QUEUE --count
+--json_takes_no_value    show DEMO.QM --json=1
+no_command_given
+CASES
+"$kxqm" create -h | grep -q '^usage: kxqm create QM' || fail "kxqm create -h shows no help"
+
 # The manual page: where man looks under the prefix, and free of roff warnings.
 [ "$(man -M "$prefix/share/man" -w kxqm)" = "$prefix/share/man/man1/kxqm.1" ] ||
   fail "man does not find kxqm(1) under the prefix"

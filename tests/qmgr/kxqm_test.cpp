@@ -52,19 +52,19 @@ TEST_P(KxqmTest, RefusalsAreOneLineErrorsThatChangeNothing) {
       {{"alter", "QM1", "Q1"}, 2, "nothing to change"},
       {{"alter", "QM1", "MISSING", "--priority", "1"}, 1, "kxqm define QM1 MISSING"},
       {{"create", "QM1"}, 1, "already exists"},
-      {{"create", "with space"}, 1, "invalid queue manager name"},
+      {{"create", "with space"}, 2, "invalid queue manager name"},
       {{"delete", "NOPE"}, 1, "does not exist"},
       {{"show", "QM1", "MISSING"}, 1, "does not exist"},
       {{"frobnicate"}, 2, "unknown command"},
       {{}, 2, "kxqm --help"},
       {{"remove", "QM1"}, 2, "usage"},
-      {{"define", "QM1", "AL", "--type", "alias"}, 1, "--base"},
-      {{"define", "QM1", "RQ", "--type", "remote", "--remote-queue", "X"}, 1, "--remote-qmgr"},
+      {{"define", "QM1", "AL", "--type", "alias"}, 2, "--base"},
+      {{"define", "QM1", "RQ", "--type", "remote", "--remote-queue", "X"}, 2, "--remote-qmgr"},
       {{"define", "QM1", "NEW", "--type", "topic"}, 2, "--type"},
       {{"define", "QM1", "NEW", "--trigger-type", "sometimes"}, 2, "'first'"},
       {{"define", "QM1", "NEW", "--process", "bad name"}, 2, "--process"},
       {{"define", "QM1", "AL", "--type", "alias", "--base", "Q1", "--usage", "transmission"},
-       1,
+       2,
        "only local queues"},
       {{"alter-qmgr", "QM1"}, 2, "nothing to change"},
       {{"alter-qmgr", "QM1", "--local-events", "yes"}, 2, "'enabled'"},
@@ -306,9 +306,18 @@ TEST_F(EmbeddedKxqmTest, HelpEverywhere) {
                            "show-process",  "channel",
                            "put",           "get",
                            "browse",        "watch"}) {
-    CommandRun r = kxqm({verb, "--help"});
-    EXPECT_EQ(r.status, 0) << verb;
-    EXPECT_NE(r.out.find("usage: kxqm " + verb), std::string::npos) << verb;
+    const std::string help = kxqm({verb, "--help"}).out;
+    EXPECT_NE(help.find("usage: kxqm " + verb), std::string::npos) << verb;
+    // -h, --help after words, and kxqm help COMMAND say the same, even
+    // where the words would be wrong.
+    for (const std::vector<std::string>& asked : {std::vector<std::string>{verb, "-h"},
+                                                  {verb, "QM1", "-h"},
+                                                  {verb, "bad name", "--help"},
+                                                  {"help", verb}}) {
+      CommandRun r = kxqm(asked);
+      EXPECT_EQ(r.status, 0) << verb << " " << asked[1] << ": " << r.err;
+      EXPECT_EQ(r.out, help) << verb << " " << asked[1];
+    }
   }
   CommandRun r = kxqm({"--help"});
   EXPECT_EQ(r.status, 0);
@@ -344,6 +353,56 @@ TEST_F(EmbeddedKxqmTest, EveryListedCommandHasHelpAndListingsTakeJson) {
     EXPECT_NE(std::find(verbs.begin(), verbs.end(), listing), verbs.end()) << listing;
     EXPECT_NE(kxqm({listing, "--help"}).out.find("--json"), std::string::npos) << listing;
   }
+}
+
+// Every mistake on the command line ends with status 2 and one line that
+// says what was wrong, and what was probably meant.
+TEST_F(EmbeddedKxqmTest, UsageErrorsSayWhatWasWrong) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<const char*> says;
+  };
+  const Case cases[] = {
+      {{"defin", "QM1", "Q"},
+       {"unknown command 'defin'", "did you mean define or define-process?"}},
+      {{"shwo"}, {"did you mean show?"}},
+      {{"help", "brose"}, {"unknown command 'brose'", "did you mean browse?"}},
+      {{"--jsn"}, {"unknown option --jsn", "options follow the command"}},
+      {{"show", "QM1", "--jsn"}, {"unknown option --jsn", "did you mean --json?"}},
+      {{"show", "QM1", "-json"}, {"unknown option -json", "did you mean --json?"}},
+      {{"get", "QM1", "Q1", "--cuont", "2"}, {"unknown option --cuont", "did you mean --count?"}},
+      {{"define", "QM1", "Q", "--depth-hi", "50"}, {"--depth-hi is short for more than one"}},
+      {{"show", "QM1", "--json=yes"}, {"--json takes no value"}},
+      {{"get", "QM1", "Q1", "--count"}, {"--count needs a value"}},
+      {{"remove", "QM1"}, {"remove needs QUEUE", "usage: kxqm remove QM QUEUE"}},
+      {{"channel", "QM1"}, {"channel needs XMITQ TOQM"}},
+      {{"clear", "QM1", "Q1", "Q2"}, {"unexpected 'Q2'", "usage: kxqm clear"}},
+      {{"create", "with space"}, {"invalid queue manager name 'with space'"}},
+      {{"browse", "QM1", "bad/name!"}, {"invalid queue name 'bad/name!'"}},
+      {{"remove-process", "QM1", "a b"}, {"invalid process name 'a b'"}},
+      {{"create", "QM9", "--url", "mysql://db/x"}, {"--url", "postgresql://"}},
+      {{"create", "QM9", "--schema", "s"}, {"--schema goes with --url"}},
+      {{"define", "QM1", "RQ", "--type", "remote"}, {"--remote-queue NAME and --remote-qmgr NAME"}},
+      {{"watch", "QM1", "--interval", "0"}, {"--interval needs a number of seconds"}},
+  };
+  for (const auto& c : cases) {
+    CommandRun r = kxqm(c.args);
+    const std::string what = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    EXPECT_EQ(r.status, 2) << what << ": " << r.err;
+    EXPECT_EQ(r.out, "") << what;
+    EXPECT_EQ(r.err.rfind("kxqm: ", 0), 0u) << what << ": " << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << what << ": " << r.err;
+    for (const char* part : c.says)
+      EXPECT_NE(r.err.find(part), std::string::npos) << what << ": " << r.err;
+  }
+  EXPECT_EQ(kxqm({"show", "--names"}).out, "QM1\n") << "nothing was created";
+  // Message texts may start with a dash; so may option values.
+  ASSERT_EQ(kxqm({"put", "QM1", "Q1", "-5", "--description"}).status, 2);
+  ASSERT_EQ(kxqm({"put", "QM1", "Q1", "-5", "-", "--", "--x"}).status, 0);
+  EXPECT_EQ(kxqm({"browse", "QM1", "Q1"}).out, "-5\n-\n--x\n");
+  ASSERT_EQ(kxqm({"define", "QM1", "DASHED", "--desc", "-h"}).status, 0) << "an abbreviation";
+  EXPECT_EQ(nlohmann::json::parse(kxqm({"show", "QM1", "DASHED", "--json"}).out)["description"],
+            "-h");
 }
 
 TEST_P(KxqmTest, ShowConnectionsListsWhoIsConnected) {
