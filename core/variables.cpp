@@ -90,7 +90,7 @@ void put_var1(const RXSTRING& name, size_t length, const char* storage) {
   TraceLine(kSetCategory) << "Leaving put_var1 ";
 }
 
-void put_var(const char* name, size_t name_length, const char* value, size_t value_length) {
+bool put_var(const char* name, size_t name_length, const char* value, size_t value_length) {
   {
     TraceLine line(kSetCategory);
     line << "Entering put_var for ";
@@ -99,6 +99,8 @@ void put_var(const char* name, size_t name_length, const char* value, size_t val
   ULONG rc = pool_set(name, name_length, value, value_length);
   trace_data(kSetCategory, rc, name, name_length, value, value_length, value_length);
   TraceLine(kSetCategory) << "Leaving put_var ";
+  // Setting a variable that did not exist yet is no failure.
+  return (rc & ~static_cast<ULONG>(RXSHV_NEWV)) == 0;
 }
 
 void put_var_secret(const char* name, size_t name_length, const char* value, size_t value_length) {

@@ -35,8 +35,9 @@ void put_var1(const RXSTRING& name, size_t length, const char* storage);
 // Sets the variable `name` to `value`.
 void put_var(const RXSTRING& name, const RXSTRING& value);
 
-// The same, for names the package builds itself (stem plus suffix).
-void put_var(const char* name, size_t name_length, const char* value, size_t value_length);
+// The same, for names the package builds itself (stem plus suffix).  False
+// when the interpreter refused (a name no variable can have, no memory).
+bool put_var(const char* name, size_t name_length, const char* value, size_t value_length);
 
 // The same for a secret (a password): the trace names the variable and the
 // value's length but never shows the value.

@@ -108,21 +108,30 @@ void disconnect(Call& call) {
   release_package_mutex(call, held);
 }
 
-// Commit and backout go through the thread's lowest-numbered open object.
+// Commit and backout go through the thread's lowest-numbered open object,
+// or, when it has none open, through its connection record: the unit of
+// work belongs to the connection, and a get under syncpoint whose handle
+// was closed must still be backed out (or committed) on request.  The -99
+// result stays only where no record of the thread holds a connection.
 // They run without the package mutex, so a record is looked at only once its
 // (atomic) owner says it is the caller's: the other fields of another
 // thread's record may be changing under it.
 void end_unit_of_work(Call& call, const char* trace_text, KXLONG (QueueObject::*operation)()) {
+  int through = 0;
   for (int number = kFirstHandle; number <= kLastHandle; ++number) {
     QueueObject& record = queue_object(number);
     if (!owned_by_caller(record)) continue;
     if (record.object_handle != 0 && iscurrthread(record)) {
-      TraceLine(call.spec().category) << trace_text << number << " ";
-      (record.*operation)();
-      call.client_result(record.completion_code, record.reason_code);
-      return;
+      through = number;
+      break;
     }
+    if (through == 0 && record.connection_handle != 0) through = number;
   }
+  if (through == 0) return;
+  QueueObject& record = queue_object(through);
+  TraceLine(call.spec().category) << trace_text << through << " ";
+  (record.*operation)();
+  call.client_result(record.completion_code, record.reason_code);
 }
 
 void commit(Call& call) {

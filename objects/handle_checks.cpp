@@ -31,7 +31,13 @@ QueueObject* checked_record(Call& call, int32_t number, const FailureSpec& out_o
     return nullptr;
   }
   QueueObject& record = queue_object(number);
-  if (record.object_handle == 0) {
+  // Another thread's record may be changing under us (its open writes the
+  // object handle): only its atomic owner is read until that says the
+  // record is the caller's.  A record nobody owns holds no object; one
+  // that another thread owns is refused as not the caller's, whatever it
+  // holds.
+  const bool free = record.owner_thread.load() == 0;
+  if (free || (owned_by_caller(record) && record.object_handle == 0)) {
     call.fail(invalid);
     return nullptr;
   }

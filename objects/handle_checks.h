@@ -31,8 +31,10 @@ int32_t handle_number(const Call& call, size_t index);
 
 // The record a handle names, when the handle is in range (else
 // `out_of_range`), has an open object (else `invalid`) and belongs to the
-// calling thread (else kHandleNotOwned).  nullptr when a check failed or an
-// earlier failure was decided.
+// calling thread (else kHandleNotOwned).  A record of another thread is
+// refused as not owned whether or not it has an object open: its object
+// handle is not read, since that thread may be changing it.  nullptr when
+// a check failed or an earlier failure was decided.
 QueueObject* checked_record(Call& call, int32_t number, const FailureSpec& out_of_range,
                             const FailureSpec& invalid);
 

@@ -37,11 +37,13 @@ constexpr FailureSpec kObjectNameTooLong = {
 constexpr FailureSpec kNoRecordToOpen = {
     -10, "No available Q objects",
     "all 100 object records of the process are taken by connections and open objects"};
+constexpr FailureSpec kHandleNotSettable = {
+    -12, "Handle variable cannot be set",
+    "the name given for the handle is not one a variable can have (such as 1x or a b); the "
+    "object is closed again and its record given back"};
 constexpr const FailureSpec* kOpenFailures[] = {
-    &kObjectNameTooLong,
-    &kMutexAcquisitionFailed,
-    &kNoRecordToOpen,
-    &kMutexReleaseFailed,
+    &kObjectNameTooLong, &kMutexAcquisitionFailed, &kNoRecordToOpen,
+    &kHandleNotSettable, &kMutexReleaseFailed,
 };
 
 constexpr ArgSpec kCloseArgs[] = {
@@ -70,6 +72,14 @@ constexpr size_t kObjectNameLength = sizeof(KXOD{}.ObjectName);
 bool is_plain_name(const RXSTRING& arg) {
   const size_t length = text_length(arg);
   return length == 0 || arg.strptr[length - 1] != '.';
+}
+
+// Whether a script could read a variable of this name: a symbol that starts
+// with a digit or a period is a constant, whatever the interpreter lets a
+// caller set under it.  Other bad names the interpreter refuses itself.
+bool names_a_variable(const RXSTRING& name) {
+  const char first = name.strptr[0];
+  return !(first >= '0' && first <= '9') && first != '.';
 }
 
 // The record an open uses: the thread's first connected record without an
@@ -112,7 +122,8 @@ void open_object(Call& call) {
     call.fail(kNoRecordToOpen);
   } else {
     QueueObject& record = queue_object(chosen);
-    if (record.is_free()) {
+    const bool was_free = record.is_free();
+    if (was_free) {
       record.connection_handle = connection;
       record.owner_thread.store(getthreadid());
     }
@@ -122,8 +133,19 @@ void open_object(Call& call) {
       char handle_text[16];
       const int length = std::snprintf(handle_text, sizeof handle_text, "%d", chosen);
       const RXSTRING& handle_name = call.arg(2);
-      put_var(handle_name.strptr, handle_name.strlength, handle_text, static_cast<size_t>(length));
-      make_stem_from_od(&od, call.arg(3));
+      if (names_a_variable(handle_name) && put_var(handle_name.strptr, handle_name.strlength,
+                                                   handle_text, static_cast<size_t>(length))) {
+        make_stem_from_od(&od, call.arg(3));
+      } else {
+        // A script that never gets the handle could never close the
+        // object: close it now and give the record back as it was.
+        record.close_call(KXCO_NONE);
+        if (was_free) {
+          record.connection_handle = 0;
+          record.owner_thread.store(0);
+        }
+        call.replace_with_failure(kHandleNotSettable);
+      }
     }
   }
   release_package_mutex(call, held);

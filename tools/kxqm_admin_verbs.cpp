@@ -14,6 +14,7 @@
 #include "kxqm_progress.h"
 #include "kxqm_show.h"
 #include "kxqm_status.h"
+#include "kxqm_stop_signals.h"
 #include "kxqm_verbs.h"
 #include "store/pg_url.h"
 
@@ -280,6 +281,10 @@ int run_channel(const Args& a) {
     if (left >= 0) text += ", " + std::to_string(left) + " left";
     progress.show(text);
   };
+  if (o.wait.count() > 0) {
+    catch_stop_signals();
+    o.stop_requested = [] { return stop_signal() != 0; };
+  }
   channel::ChannelReport r = channel::run_channel(o);
   progress.clear();
   if (!r.ok) return fail("channel " + o.name + " stopped: " + r.error);
@@ -288,6 +293,8 @@ int run_channel(const Args& a) {
   if (r.in_doubt_removed > 0)
     std::cout << ", removed " << r.in_doubt_removed << " already delivered before an interruption";
   std::cout << "\n";
+  if (r.stopped_on_request)
+    return fail("channel " + o.name + " stopped by " + stop_signal_name(), stopped_status());
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "kxqm_message_text.h"
 #include "kxqm_queue_session.h"
 #include "kxqm_status.h"
+#include "kxqm_stop_signals.h"
 #include "kxqm_verbs.h"
 
 namespace kxqm::tool {
@@ -47,13 +48,26 @@ bool print(Listing* l, const KXMD& md, std::span<const std::uint8_t> data) {
   return true;
 }
 
-// Prints the end of the listing; a note on standard error when it was empty.
-int end(const Listing& l, const std::string& queue) {
+// Closes the listing; false when standard output took it not.
+bool close_listing(const Listing& l) {
   if (l.json) std::cout << (l.printed ? "\n]\n" : "]\n");
   std::cout.flush();
-  if (!std::cout) return fail("cannot write to standard output");
+  return static_cast<bool>(std::cout);
+}
+
+// Prints the end of the listing; a note on standard error when it was empty.
+int end(const Listing& l, const std::string& queue) {
+  if (!close_listing(l)) return fail("cannot write to standard output");
   if (l.printed == 0) std::cerr << "no messages on " << queue << "\n";
   return 0;
+}
+
+// Ends a get that a stop signal ended while it waited: the listing is
+// closed, and what it holds was taken; nothing else was.
+int stopped(const Listing& l, const std::string& queue) {
+  close_listing(l);
+  return fail("stopped by " + stop_signal_name() + " while waiting for a message on " + queue,
+              stopped_status());
 }
 
 // Reads --count (and --all when allowed): how many messages at most; -1 for all.
@@ -113,6 +127,7 @@ int run_get(const Args& a) {
   // A reader that went away must not kill kxqm between printing and
   // backing out; the failed write says so instead.
   std::signal(SIGPIPE, SIG_IGN);
+  if (wait_ms > 0) catch_stop_signals();
   QueueSession session;
   if (!session.open(qmgr, queue, KXOO_INPUT_AS_Q_DEF | KXOO_FAIL_IF_QUIESCING, &error))
     return fail(error);
@@ -121,6 +136,7 @@ int run_get(const Args& a) {
   std::vector<std::uint8_t> buffer(kFirstBuffer);
   begin(listing);
   while (count < 0 || listing.printed < count) {
+    if (stop_signal()) return stopped(listing, queue);
     KXMD md;
     kx_init_md(&md);
     KXGMO gmo;
@@ -138,6 +154,7 @@ int run_get(const Args& a) {
       continue;
     }
     if (o.reason == KXRC_NO_MSG_AVAILABLE) break;
+    if (o.reason == KXRC_CONNECTION_STOPPING) return stopped(listing, queue);
     if (o.failed()) return fail(session.refusal(o.reason));
     std::span<const std::uint8_t> data;
     if (!received(buffer, length, &data)) return fail(session.refusal(KXRC_OBJECT_DAMAGED));

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <ctime>
 #include <sstream>
 #include <thread>
@@ -16,6 +15,7 @@
 #include "kxic.h"
 #include "kxqm_json.h"
 #include "kxqm_status.h"
+#include "kxqm_stop_signals.h"
 #include "kxqm_table.h"
 #include "kxqm_verbs.h"
 
@@ -23,25 +23,10 @@ namespace kxqm::tool {
 
 namespace {
 
-volatile std::sig_atomic_t g_stop = 0;
-
-void on_stop_signal(int) {
-  g_stop = 1;
-}
-
-// Ctrl-C and SIGTERM end the watch between two refreshes.
-void catch_stop_signals() {
-  struct sigaction sa {};
-  sa.sa_handler = on_stop_signal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-}
-
 // Sleeps for ms, waking early when a stop signal came.
 void pause_unless_stopped(std::int64_t ms) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!g_stop && std::chrono::steady_clock::now() < until) {
+  while (!stop_signal() && std::chrono::steady_clock::now() < until) {
     auto left = until - std::chrono::steady_clock::now();
     std::this_thread::sleep_for(
         std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50)));
@@ -172,10 +157,10 @@ int run_watch(const Args& a) {
   catch_stop_signals();
   if (terminal) std::cout << "\x1b[?25l";  // no cursor blinking over the table
   int status = 0;
-  for (long shown = 0; !g_stop && (count < 0 || shown < count); ++shown) {
+  for (long shown = 0; !stop_signal() && (count < 0 || shown < count); ++shown) {
     if (shown > 0) {
       pause_unless_stopped(interval_ms);
-      if (g_stop) break;
+      if (stop_signal()) break;
     }
     std::vector<QueueDefinition> queues;
     r = qm->list_queues(&queues);

@@ -123,9 +123,10 @@ const FunctionNotes kNotes[] = {
      "options (`KXPMO_SYNCPOINT`, `KXGMO_SYNCPOINT`) become final.",
      kClientResult,
      {},
-     "The commit goes through the thread's open objects; a thread that is connected but has "
-     "no object open gets `-99 0 0 ZOLKACMIT UNKNOWN FAILURE`, since there is nothing to "
-     "commit through.",
+     "The unit of work belongs to the connection: the commit goes through the thread's "
+     "lowest-numbered open object, or through its connection record when it has no object "
+     "open (so work got or put under syncpoint before the last `ZOLKACLOSE` is still "
+     "committed on request).",
      "call ZOLKACONN 'DEMO.QM'\n"
      "call ZOLKAOPEN 'DEMO.QUEUE', KXOO_OUTPUT + KXOO_INQUIRE, 'h', 'od.'\n"
      "msg.1 = 'kept'; msg.0 = 4\n"
@@ -142,8 +143,9 @@ const FunctionNotes kNotes[] = {
      "and messages got under syncpoint return to their queues.",
      kClientResult,
      {},
-     "Like `ZOLKACMIT`, it goes through the thread's open objects and answers "
-     "`-99 0 0 ZOLKABACK UNKNOWN FAILURE` when there is none.",
+     "Like `ZOLKACMIT`, it goes through the thread's open object or, with none open, "
+     "through its connection record: a get under syncpoint whose handle was closed is "
+     "still backed out, and `ZOLKADISC` does not commit it afterwards.",
      "call ZOLKACONN 'DEMO.QM'\n"
      "call ZOLKAOPEN 'DEMO.QUEUE', KXOO_OUTPUT + KXOO_INQUIRE, 'h', 'od.'\n"
      "msg.1 = 'withdrawn'; msg.0 = 9\n"

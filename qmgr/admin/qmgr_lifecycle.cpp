@@ -111,6 +111,11 @@ StoreStatus define_system_queues(Store& store) {
   return s;
 }
 
+// An embedded store that its file system has no room for.
+std::string no_space_under(const std::string& dir) {
+  return "no space left on the device holding " + dir + "; free some space there and try again";
+}
+
 std::string server_failure(StoreStatus s, const std::string& detail) {
   if (s == StoreStatus::kConnectionBroken && !detail.empty())
     return "cannot reach the database: " + detail;
@@ -353,8 +358,10 @@ Result QmgrAdmin::open(const std::string& name, std::unique_ptr<QmgrAdmin>* out)
   std::unique_ptr<QmgrAdmin> a(new QmgrAdmin());
   StoreStatus s;
   a->store_ = open_store(dir, location, &s);
-  if (!a->store_)
-    return s == StoreStatus::kNotFound ? unknown_qmgr(name) : Result::failure(status_text(s));
+  if (!a->store_) {
+    if (s == StoreStatus::kNotFound) return unknown_qmgr(name);
+    return Result::failure(s == StoreStatus::kNoSpace ? no_space_under(dir) : status_text(s));
+  }
   a->session_ = a->store_->open_session(&s);
   if (!a->session_ && s == StoreStatus::kNotFound &&
       location.kind == StoreLocation::Kind::kPostgresql)
@@ -362,8 +369,10 @@ Result QmgrAdmin::open(const std::string& name, std::unique_ptr<QmgrAdmin>* out)
                            " is gone from its database; "
                            "'kxqm detach " +
                            name + "' forgets it here");
+  if (!a->session_ && s == StoreStatus::kNoSpace) return Result::failure(no_space_under(dir));
   if (!a->session_) return Result::failure(server_failure(s, a->store_->last_error()));
   s = a->session_->read_qmgr(&a->qmgr_);
+  if (s == StoreStatus::kNoSpace) return Result::failure(no_space_under(dir));
   if (s != StoreStatus::kOk) return Result::failure(status_text(s));
   int recovered = 0;
   a->session_->recover_abandoned(process_alive, &recovered);

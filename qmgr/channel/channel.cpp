@@ -189,9 +189,18 @@ bool ChannelRun::move_batch(bool* empty) {
   *empty = true;
   for (int i = 0; i < options_.batch_size; ++i) {
     Taken t;
+    if (i == 0 && options_.stop_requested && options_.stop_requested()) {
+      report_.stopped_on_request = true;
+      return false;
+    }
     auto wait = i == 0 ? options_.wait : std::chrono::milliseconds(0);
     Outcome o = source_->get_for_channel(xmit_, &t.md, &t.data, &t.seq, wait);
     if (o.reason == KXRC_NO_MSG_AVAILABLE) break;
+    if (o.reason == KXRC_CONNECTION_STOPPING) {
+      // Only the first get of a batch waits: nothing of this batch is held.
+      report_.stopped_on_request = true;
+      return false;
+    }
     if (o.failed()) {
       source_->backout();
       dest_->backout();

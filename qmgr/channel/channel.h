@@ -28,6 +28,10 @@ struct ChannelReport {
   int dead_lettered = 0;
   int in_doubt_removed = 0;  // delivered before a crash, removed from the queue now
   int batches = 0;
+  // The channel stopped cleanly because it was asked to: stop_requested
+  // said so, or SIGINT or SIGTERM ended its wait for more messages (see
+  // engine/stop_signals.h).
+  bool stopped_on_request = false;
 };
 
 struct ChannelOptions {
@@ -41,6 +45,8 @@ struct ChannelOptions {
   // When set, told after each batch that arrived: the report so far and
   // how many messages the transmission queue still holds (-1 if unknown).
   std::function<void(const ChannelReport& so_far, std::int64_t left)> progress;
+  // When set, asked before each batch whether to stop.
+  std::function<bool()> stop_requested;
 };
 
 // Longest channel name.

@@ -11,6 +11,19 @@ namespace {
 // How often a connection looks for the leftovers of ended processes while
 // it waits for messages.
 constexpr auto kRecoveryInterval = std::chrono::seconds(2);
+
+// The reason a connect gives when the queue manager's store fails it.
+KXLONG connect_refusal(StoreStatus s, KXLONG not_found) {
+  switch (s) {
+    case StoreStatus::kNotFound:
+      return not_found;
+    case StoreStatus::kNoSpace:
+      return KXRC_Q_SPACE_NOT_AVAILABLE;
+    default:
+      return KXRC_Q_MGR_NOT_AVAILABLE;
+  }
+}
+
 }  // namespace
 
 Outcome Connection::connect(std::string_view requested_name, std::unique_ptr<Connection>* out) {
@@ -23,18 +36,19 @@ Outcome Connection::connect(std::string_view requested_name, std::unique_ptr<Con
       return Outcome::fail(KXRC_Q_MGR_NAME_ERROR);
     case LocateResult::kUnusable:
       return Outcome::fail(KXRC_Q_MGR_NOT_AVAILABLE);
+    case LocateResult::kNoSpace:
+      return Outcome::fail(KXRC_Q_SPACE_NOT_AVAILABLE);
   }
   StoreStatus status;
   c->session_ = c->store_->open_session(&status);
-  if (!c->session_) {
-    return Outcome::fail(status == StoreStatus::kNotFound ? KXRC_Q_MGR_NAME_ERROR
-                                                          : KXRC_Q_MGR_NOT_AVAILABLE);
-  }
-  if (c->session_->read_qmgr(&c->qmgr_) != StoreStatus::kOk)
-    return Outcome::fail(KXRC_Q_MGR_NOT_AVAILABLE);
+  if (!c->session_) return Outcome::fail(connect_refusal(status, KXRC_Q_MGR_NAME_ERROR));
+  status = c->session_->read_qmgr(&c->qmgr_);
+  if (status != StoreStatus::kOk)
+    return Outcome::fail(connect_refusal(status, KXRC_Q_MGR_NOT_AVAILABLE));
   c->recover_abandoned(true);
   status = c->session_->register_connection(current_process(), program_name(), &c->connection_id_);
-  if (status != StoreStatus::kOk) return Outcome::fail(KXRC_Q_MGR_NOT_AVAILABLE);
+  if (status != StoreStatus::kOk)
+    return Outcome::fail(connect_refusal(status, KXRC_Q_MGR_NOT_AVAILABLE));
   *out = std::move(c);
   return Outcome::ok();
 }

@@ -20,6 +20,7 @@
 #include "engine/dead_letter.h"
 #include "engine/object_handle.h"
 #include "engine/outcome.h"
+#include "engine/stop_signals.h"
 #include "kxic.h"
 #include "store/store.h"
 
@@ -77,6 +78,17 @@ class Connection {
   // Finds the local queue that name (with the queue manager named in the
   // descriptor) leads to, through aliases and remote definitions, and
   // notes in handle how puts reach it.
+  // Looks up a queue or process by a name that a caller gave.  A name no
+  // object can have is not found without asking the store, which answers
+  // alike on every store (a server may refuse bytes that are not text).
+  StoreStatus find_named_queue(std::string_view name, QueueDefinition* out);
+  StoreStatus find_named_process(std::string_view name, ProcessDefinition* out);
+  // Sleeps until the queue's change mark moves from mark or timeout
+  // passes (true), or until a stop signal comes (false), looking for the
+  // signal between short slices.
+  bool wait_unless_stopped(std::int64_t queue_id, std::uint32_t mark,
+                           std::chrono::milliseconds timeout, const StopSignalWatch& stop_signals);
+  Outcome check_fits_queue(ObjectHandle& handle, std::size_t length);
   Outcome resolve_queue(const std::string& name, const std::string& object_qmgr, KXLONG options,
                         ObjectHandle* handle, QueueDefinition* target);
   // The transmission queue for messages to remote_qmgr: explicit (named by a

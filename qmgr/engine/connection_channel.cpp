@@ -4,6 +4,7 @@
 // exactly once, and the claim that keeps a channel to one runner.
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "engine/connection.h"
 
@@ -43,6 +44,8 @@ Outcome Connection::get_for_channel(KXHOBJ hobj, KXMD* md, std::vector<std::uint
   query.queue_id = handle->queue_id;
   query.order = DeliveryOrder::kArrival;
   const auto deadline = std::chrono::steady_clock::now() + wait;
+  std::optional<StopSignalWatch> stop_signals;
+  if (wait.count() > 0) stop_signals.emplace();
   data->resize(64 * 1024);
   for (;;) {
     std::uint32_t mark = session_->change_mark(handle->queue_id);
@@ -68,8 +71,10 @@ Outcome Connection::get_for_channel(KXHOBJ hobj, KXMD* md, std::vector<std::uint
     if (s != StoreStatus::kNoMessage) return Outcome::fail(reason_for(s, KXRC_Q_DELETED));
     auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return Outcome::fail(KXRC_NO_MSG_AVAILABLE);
-    session_->wait_for_change(handle->queue_id, mark,
-                              std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
+    if (!wait_unless_stopped(handle->queue_id, mark,
+                             std::chrono::ceil<std::chrono::milliseconds>(deadline - now),
+                             *stop_signals))
+      return Outcome::fail(KXRC_CONNECTION_STOPPING);
   }
 }
 

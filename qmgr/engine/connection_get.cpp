@@ -4,13 +4,17 @@
 // if there is none sleep until the mark moves (a put, commit or backout by
 // any thread or process) or the wait interval ends.  Sleeps are cut into
 // slices so that the leftovers of ended processes are recovered meanwhile.
+// SIGINT or SIGTERM ends a wait at once, with no message taken
+// (KXRC_CONNECTION_STOPPING), so that the program can stop.
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "engine/connection.h"
 #include "engine/events.h"
 #include "engine/names.h"
+#include "engine/stop_signals.h"
 
 namespace kxqm {
 
@@ -34,6 +38,19 @@ std::int64_t now_ms() {
 }
 
 }  // namespace
+
+bool Connection::wait_unless_stopped(std::int64_t queue_id, std::uint32_t mark,
+                                     std::chrono::milliseconds timeout,
+                                     const StopSignalWatch& stop_signals) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (stop_signals.stopped()) return false;
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || session_->change_mark(queue_id) != mark) return true;
+    session_->wait_for_change(queue_id, mark, std::min(left, kStopCheckSlice));
+  }
+}
 
 Outcome Connection::check_get_options(const ObjectHandle& handle, const KXGMO& gmo) const {
   const KXLONG options = gmo.Options;
@@ -99,6 +116,8 @@ Outcome Connection::get(KXHOBJ hobj, KXMD* md, KXGMO* gmo, std::span<std::uint8_
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::milliseconds(waits && !unlimited ? gmo->WaitInterval : 0);
 
+  std::optional<StopSignalWatch> stop_signals;
+  if (waits) stop_signals.emplace();
   FoundMessage found;
   StoreStatus s;
   for (;;) {
@@ -114,7 +133,8 @@ Outcome Connection::get(KXHOBJ hobj, KXMD* md, KXGMO* gmo, std::span<std::uint8_
     if (!unlimited) {
       slice = std::min(slice, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
     }
-    session_->wait_for_change(handle->queue_id, mark, slice);
+    if (!wait_unless_stopped(handle->queue_id, mark, slice, *stop_signals))
+      return Outcome::fail(KXRC_CONNECTION_STOPPING);
     recover_abandoned(false);
   }
 

@@ -120,7 +120,7 @@ Outcome Connection::open_process(const KXOD& od, KXLONG options, ObjectHandle* h
   if ((options & ~kQmgrOpenOptions) != 0) return Outcome::fail(KXRC_OPTION_NOT_VALID_FOR_TYPE);
   std::string name = name_from_field(od.ObjectName, sizeof od.ObjectName);
   ProcessDefinition process;
-  StoreStatus s = name.empty() ? StoreStatus::kNotFound : session_->find_process(name, &process);
+  StoreStatus s = find_named_process(name, &process);
   if (s == StoreStatus::kNotFound) report_unknown_object(*session_, name, {});
   if (s != StoreStatus::kOk) return Outcome::fail(reason_for(s, KXRC_UNKNOWN_OBJECT_NAME));
   handle->name = process.name;
@@ -162,6 +162,7 @@ Outcome Connection::open_queue(KXOD* od, KXLONG options, ObjectHandle* handle) {
   }
   handle->name = queue.name;
   handle->queue_id = queue.id;
+  handle->max_msg_length = queue.get(QueueInt::kMaxMsgLength);
   handle->order = queue.get(QueueInt::kDeliverySequence) == KXMDS_FIFO ? DeliveryOrder::kArrival
                                                                        : DeliveryOrder::kPriority;
   return Outcome::ok();

@@ -99,6 +99,22 @@ Outcome Connection::apply_put_context(const ObjectHandle& handle, const KXPMO& p
   }
 }
 
+// The caller's bytes are read only once their length is known to fit: a
+// stated length beyond the queue's limit is refused before anything looks
+// at the data (the caller's buffer may be shorter than it says), and
+// nothing goes to a store server that would refuse it.  The limit noted at
+// the open may have been raised since, so a longer message looks again.
+Outcome Connection::check_fits_queue(ObjectHandle& handle, std::size_t length) {
+  const auto stated = static_cast<std::int64_t>(length);
+  if (stated <= handle.max_msg_length) return Outcome::ok();
+  QueueDefinition current;
+  StoreStatus s = session_->read_queue(handle.queue_id, &current);
+  if (s != StoreStatus::kOk) return Outcome::fail(reason_for(s, KXRC_Q_DELETED));
+  handle.max_msg_length = current.get(QueueInt::kMaxMsgLength);
+  if (stated > handle.max_msg_length) return Outcome::fail(KXRC_MSG_TOO_BIG_FOR_Q);
+  return Outcome::ok();
+}
+
 Outcome Connection::put(KXHOBJ hobj, KXMD* md, KXPMO* pmo, std::span<const std::uint8_t> data) {
   if (ended_) return Outcome::fail(KXRC_HCONN_ERROR);
   ObjectHandle* handle = find_object(hobj);
@@ -114,6 +130,8 @@ Outcome Connection::put(KXHOBJ hobj, KXMD* md, KXPMO* pmo, std::span<const std::
   if ((handle->options & KXOO_OUTPUT) == 0) return Outcome::fail(KXRC_NOT_OPEN_FOR_OUTPUT);
   if (static_cast<std::int64_t>(data.size()) > qmgr_.get(QmgrInt::kMaxMsgLength))
     return Outcome::fail(KXRC_MSG_TOO_BIG_FOR_Q_MGR);
+  Outcome fits = check_fits_queue(*handle, data.size());
+  if (fits.failed()) return fits;
   const bool syncpoint = (options & KXPMO_SYNCPOINT) != 0;
   if (syncpoint && uncommitted_ >= qmgr_.get(QmgrInt::kMaxUncommittedMsgs))
     return Outcome::fail(KXRC_SYNCPOINT_LIMIT_REACHED);

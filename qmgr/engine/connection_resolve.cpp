@@ -8,6 +8,7 @@
 // the same way.  Only local queues can be read; the rest take output.
 #include "engine/connection.h"
 #include "engine/events.h"
+#include "engine/names.h"
 
 namespace kxqm {
 
@@ -17,6 +18,14 @@ constexpr KXLONG kReadOptions =
     KXOO_INPUT_AS_Q_DEF | KXOO_INPUT_SHARED | KXOO_INPUT_EXCLUSIVE | KXOO_BROWSE | KXOO_SET;
 
 }  // namespace
+
+StoreStatus Connection::find_named_queue(std::string_view name, QueueDefinition* out) {
+  return valid_object_name(name) ? session_->find_queue(name, out) : StoreStatus::kNotFound;
+}
+
+StoreStatus Connection::find_named_process(std::string_view name, ProcessDefinition* out) {
+  return valid_object_name(name) ? session_->find_process(name, out) : StoreStatus::kNotFound;
+}
 
 Outcome Connection::resolve_xmit_queue(const std::string& explicit_name,
                                        const std::string& remote_qmgr, const std::string& for_queue,
@@ -31,10 +40,10 @@ Outcome Connection::resolve_xmit_queue(const std::string& explicit_name,
   Reasons reasons = named;
   StoreStatus s = StoreStatus::kNotFound;
   if (!name.empty()) {
-    s = session_->find_queue(name, xmit);
+    s = find_named_queue(name, xmit);
   } else {
     // A queue named after the queue manager, if there is one, else the default.
-    s = session_->find_queue(remote_qmgr, xmit);
+    s = find_named_queue(remote_qmgr, xmit);
     name = remote_qmgr;
     if (s == StoreStatus::kNotFound) {
       QmgrDefinition current;
@@ -45,7 +54,7 @@ Outcome Connection::resolve_xmit_queue(const std::string& explicit_name,
         report_remote_problem(*session_, KXRC_UNKNOWN_REMOTE_Q_MGR, for_queue, {});
         return Outcome::fail(KXRC_UNKNOWN_REMOTE_Q_MGR);
       }
-      s = session_->find_queue(name, xmit);
+      s = find_named_queue(name, xmit);
     }
   }
   KXLONG reason = KXRC_NONE;
@@ -79,7 +88,7 @@ Outcome Connection::resolve_queue(const std::string& name, const std::string& ob
     return Outcome::ok();
   }
   QueueDefinition q;
-  StoreStatus s = session_->find_queue(name, &q);
+  StoreStatus s = find_named_queue(name, &q);
   if (s == StoreStatus::kNotFound) report_unknown_object(*session_, name, {});
   if (s != StoreStatus::kOk) return Outcome::fail(reason_for(s, KXRC_UNKNOWN_OBJECT_NAME));
   handle->definition_id = q.id;

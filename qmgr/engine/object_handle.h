@@ -16,6 +16,9 @@ struct ObjectHandle {
   std::string name;           // resolved object name
   std::int64_t queue_id = 0;  // queues: the local queue messages go to or come from
   std::int64_t open_id = 0;   // registration of the open handle in the store
+  // Queues: the longest message queue_id took when last looked at (at the
+  // open, or when a longer put made the handle look again).
+  std::int64_t max_msg_length = 0;
   // The definition that was opened, which inquire and set work on: the
   // alias or remote queue itself, or the local queue (queue_id).
   std::int64_t definition_id = 0;

@@ -20,7 +20,8 @@ LocateResult locate_qmgr(std::string_view requested, std::string* name,
   StoreStatus status;
   auto opened = open_store(dir, location, &status);
   if (!opened) {
-    return status == StoreStatus::kNotFound ? LocateResult::kUnknownName : LocateResult::kUnusable;
+    if (status == StoreStatus::kNotFound) return LocateResult::kUnknownName;
+    return status == StoreStatus::kNoSpace ? LocateResult::kNoSpace : LocateResult::kUnusable;
   }
   *name = std::move(resolved);
   *store = std::move(opened);

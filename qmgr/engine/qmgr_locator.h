@@ -10,7 +10,12 @@
 
 namespace kxqm {
 
-enum class LocateResult { kFound, kUnknownName, kUnusable };
+enum class LocateResult {
+  kFound,
+  kUnknownName,
+  kUnusable,
+  kNoSpace,  // its file system has no room for what opening it needs
+};
 
 // Resolves requested (trailing blanks ignored; empty means the default
 // queue manager) under kxqm_home() and opens its store.

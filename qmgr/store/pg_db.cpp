@@ -3,8 +3,12 @@
 
 #include <poll.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "store/pg_url.h"
@@ -39,6 +43,36 @@ std::string first_line(const char* message) {
   return s;
 }
 
+// Drives a connection started with PQconnectStartParams to its end, within
+// its connect_timeout (at least 2 seconds, as libpq itself takes it).
+bool finish_connecting(PGconn* conn) {
+  int timeout_s = 0;
+  if (PQconninfoOption* options = PQconninfo(conn)) {
+    for (PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
+      if (std::strcmp(o->keyword, "connect_timeout") == 0 && o->val != nullptr)
+        timeout_s = std::atoi(o->val);
+    }
+    PQconninfoFree(options);
+  }
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::seconds(timeout_s > 0 ? std::max(timeout_s, 2) : 3600);
+  PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+  for (;;) {
+    if (PQstatus(conn) == CONNECTION_BAD) return false;
+    if (state == PGRES_POLLING_OK) return true;
+    if (state == PGRES_POLLING_FAILED) return false;
+    pollfd p{PQsocket(conn), static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT),
+             0};
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    if (p.fd < 0 || left <= 0) return false;
+    int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready > 0) state = PQconnectPoll(conn);
+  }
+}
+
 }  // namespace
 
 StoreStatus status_of_sqlstate(std::string_view state) {
@@ -71,19 +105,22 @@ std::unique_ptr<Server> Server::connect(const std::string& url, StoreStatus* sta
       "connect_timeout",  "keepalives",       "keepalives_idle", "keepalives_interval",
       "keepalives_count", "application_name", "dbname",          nullptr};
   const char* values[] = {"10", "1", "20", "5", "4", "kxic32", url.c_str(), nullptr};
-  PGconn* conn = PQconnectdbParams(keys, values, 1);
+  PGconn* conn = PQconnectStartParams(keys, values, 1);
   if (conn == nullptr) {
     *error = "out of memory";
     return nullptr;
   }
-  if (PQstatus(conn) != CONNECTION_OK) {
+  // The server's notices (warnings at the start of a session, the reason
+  // a session is ended) are not for the program's standard error: the
+  // processor is in place before the first message is read.
+  PQsetNoticeProcessor(
+      conn, [](void*, const char*) {}, nullptr);
+  if (!finish_connecting(conn)) {
     *error = first_line(PQerrorMessage(conn));
+    if (error->empty()) *error = "timeout expired";
     PQfinish(conn);
     return nullptr;
   }
-  // The server's notices are not for the program's standard error.
-  PQsetNoticeProcessor(
-      conn, [](void*, const char*) {}, nullptr);
   std::unique_ptr<Server> server(new Server(conn));
   try {
     server->run(kSessionSettings);

@@ -40,8 +40,8 @@ void PgSession::connection_ended(std::int64_t connection_id) {
 }
 
 StoreStatus PgSession::recover_abandoned(const LivenessCheck& /*is_alive*/, int* recovered) {
-  *recovered = 0;
   return guarded([&] {
+    *recovered = 0;
     // A connection whose advisory lock can be had has no session any more.
     // The transaction-level lock taken to find out keeps other recoverers
     // off the same connection until this transaction ends.  Our own

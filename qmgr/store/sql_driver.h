@@ -137,6 +137,11 @@ class Driver {
   // Whether rows can be locked ("FOR NO KEY UPDATE"): a database that
   // lets one writer in at a time has no need of it.
   virtual bool locks_rows() const = 0;
+  // Called before each method of the session does its work, and when it
+  // failed for want of space: true when the driver made room, so that the
+  // work (which rolled back) may run once more.
+  virtual void prepare_call() {}
+  virtual bool make_room() { return false; }
 
  protected:
   friend class Rows;

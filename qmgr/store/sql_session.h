@@ -66,9 +66,18 @@ class SqlSession : public StoreSession {
  protected:
   explicit SqlSession(Driver& db) : db_(db) {}
 
-  // Runs body, turning a Failure into its status.
+  // Runs body, turning a Failure into its status.  A body that failed for
+  // want of space runs once more if the driver could make room (a failed
+  // body has rolled back, so running it again is safe).
   template <class Body>
   StoreStatus guarded(Body&& body) {
+    db_.prepare_call();
+    StoreStatus s = attempt(body);
+    if (s == StoreStatus::kNoSpace && db_.make_room()) s = attempt(body);
+    return s;
+  }
+  template <class Body>
+  static StoreStatus attempt(Body& body) {
     try {
       return body();
     } catch (const Failure& f) {

@@ -2,13 +2,19 @@
 // transactions.
 #include "store/sqlite_db.h"
 
+#include <sys/statvfs.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <ctime>
 
 namespace kxqm::sqlite {
 
 namespace {
+
+// Free space below which a store keeps its log small from the start.
+constexpr std::uint64_t kLowSpaceBytes = 32ULL * 1024 * 1024;
 
 // How long a statement waits for another writer before giving up.
 constexpr long kBusyTimeoutUs = 60L * 1000 * 1000;
@@ -52,8 +58,24 @@ StoreStatus status_of(int code) {
   }
 }
 
-void throw_error(sqlite3* /*db*/, int code) {
-  throw sql::Failure{status_of(code)};
+bool out_of_space(sqlite3* db, int code) {
+  switch (code & 0xff) {
+    case SQLITE_FULL:
+      return true;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: {
+      // A write, or the growth of the log or its index, that the file
+      // system refused for want of blocks comes back as an I/O error.
+      int error = db ? sqlite3_system_errno(db) : 0;
+      return error == ENOSPC || error == EDQUOT;
+    }
+    default:
+      return false;
+  }
+}
+
+void throw_error(sqlite3* db, int code) {
+  throw sql::Failure{out_of_space(db, code) ? StoreStatus::kNoSpace : status_of(code)};
 }
 
 std::unique_ptr<Database> Database::open(const std::string& path, bool create,
@@ -64,8 +86,11 @@ std::unique_ptr<Database> Database::open(const std::string& path, bool create,
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
+    const bool no_space = out_of_space(db, rc);
     sqlite3_close_v2(db);
-    *status = rc == SQLITE_CANTOPEN ? StoreStatus::kNotFound : status_of(rc);
+    *status = no_space                ? StoreStatus::kNoSpace
+              : rc == SQLITE_CANTOPEN ? StoreStatus::kNotFound
+                                      : status_of(rc);
     return nullptr;
   }
   std::unique_ptr<Database> out(new Database(db));
@@ -78,6 +103,14 @@ std::unique_ptr<Database> Database::open(const std::string& path, bool create,
   } catch (const sql::Failure& f) {
     *status = f.status;
     return nullptr;
+  }
+  // On a file system short of space the log must not eat what is left:
+  // by default it grows to some megabytes before it is copied back.
+  struct statvfs fs {};
+  if (statvfs(path.c_str(), &fs) == 0 &&
+      static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize < kLowSpaceBytes) {
+    out->keep_log_small();
+    out->reclaim_log_space();
   }
   *status = StoreStatus::kOk;
   return out;
@@ -182,6 +215,30 @@ std::int64_t Database::changed(void*) {
 void Database::finish(void* handle) noexcept {
   sqlite3_reset(stmt(handle));
   sqlite3_clear_bindings(stmt(handle));
+}
+
+bool Database::reclaim_log_space() {
+  return sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) ==
+         SQLITE_OK;
+}
+
+void Database::keep_log_small() {
+  if (small_log_) return;
+  small_log_ = true;
+  // Pages of the log are copied into the database after every 16, and a
+  // log that has been copied whole is cut back to 64 KiB.
+  sqlite3_exec(db_, "PRAGMA wal_autocheckpoint=16; PRAGMA journal_size_limit=65536", nullptr,
+               nullptr, nullptr);
+}
+
+void Database::prepare_call() {
+  if (reclaim_pending_ && reclaim_log_space()) reclaim_pending_ = false;
+}
+
+bool Database::make_room() {
+  keep_log_small();
+  reclaim_pending_ = !reclaim_log_space();
+  return !reclaim_pending_;
 }
 
 void Database::set_full_sync(bool full) {

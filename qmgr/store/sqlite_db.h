@@ -20,6 +20,9 @@
 namespace kxqm::sqlite {
 
 StoreStatus status_of(int sqlite_code);
+// Whether a failure with this result code came from a full file system.
+bool out_of_space(sqlite3* db, int code);
+// Throws the failure as sql::Failure; one for want of space as kNoSpace.
 [[noreturn]] void throw_error(sqlite3* db, int code);
 
 class Database : public sql::Driver {
@@ -39,6 +42,14 @@ class Database : public sql::Driver {
   void set_full_sync(bool full);
   std::int64_t changes() const { return sqlite3_changes64(db_); }
   std::int64_t last_insert_id() const { return sqlite3_last_insert_rowid(db_); }
+  // Copies what the write-ahead log holds into the database and cuts the
+  // log to nothing.  A full file system is often full of that log, whose
+  // frames outnumber the database's own pages by far.  False when it
+  // could not (the database itself needs room for the copy).
+  bool reclaim_log_space();
+  // From now on copies the log into the database after a few pages and
+  // keeps its file short, for a file system that is short of space.
+  void keep_log_small();
 
   using sql::Driver::run;
   sql::Rows run(const char* sql, const sql::Params& params) override;
@@ -47,6 +58,12 @@ class Database : public sql::Driver {
   void commit() override;
   void rollback() noexcept override;
   bool locks_rows() const override { return false; }
+  // A full file system is often full of the store's own log: then the log
+  // is emptied into the database and cut to nothing, and kept small from
+  // then on.  Where even that finds no room, every later call tries again
+  // first, before the log can grow into space that was freed meanwhile.
+  void prepare_call() override;
+  bool make_room() override;
 
  protected:
   bool step(void* handle, int* row) override;
@@ -61,6 +78,8 @@ class Database : public sql::Driver {
   sqlite3_stmt* prepared(const char* sql);
   sqlite3* db_;
   int sync_mode_ = -1;
+  bool small_log_ = false;
+  bool reclaim_pending_ = false;
   std::unordered_map<const char*, sqlite3_stmt*> cache_;
 };
 

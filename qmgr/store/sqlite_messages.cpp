@@ -293,6 +293,7 @@ StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, st
 StoreStatus SqliteSession::commit(std::int64_t owner) {
   std::vector<std::int64_t> queues;
   StoreStatus status = guarded([&] {
+    queues.clear();
     bool persistent;
     {
       Rows r = db_.run("SELECT EXISTS(SELECT 1 FROM messages WHERE owner = ?1 AND persistent = 1)",
@@ -353,6 +354,7 @@ void SqliteSession::backout_rows(std::int64_t owner, std::vector<std::int64_t>* 
 StoreStatus SqliteSession::backout(std::int64_t owner) {
   std::vector<std::int64_t> restored;
   StoreStatus status = guarded([&] {
+    restored.clear();
     Transaction tx(db_, TxKind::kWrite, Durability::kLazy);
     backout_rows(owner, &restored);
     tx.commit();

@@ -14,8 +14,8 @@ SqliteSession::SqliteSession(std::unique_ptr<Database> db, std::shared_ptr<WakeB
     : SqlSession(*db), database_(std::move(db)), board_(std::move(board)) {}
 
 StoreStatus SqliteSession::recover_abandoned(const LivenessCheck& is_alive, int* recovered) {
-  *recovered = 0;
   return guarded([&] {
+    *recovered = 0;
     std::vector<std::int64_t> dead;
     {
       Rows r = db_.run("SELECT id, pid, start_ticks, boot_id, host FROM connections");

@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "store/sqlite_schema.h"
 #include "store/sqlite_session.h"
 #include "store/wake_board.h"
@@ -15,6 +17,10 @@ std::string db_path(const std::string& dir) {
 }
 std::string board_path(const std::string& dir) {
   return dir + "/wake";
+}
+// Why the wake board could not be had, from errno.
+StoreStatus board_failure() {
+  return errno == ENOSPC || errno == EDQUOT ? StoreStatus::kNoSpace : StoreStatus::kFailed;
 }
 }  // namespace
 
@@ -33,7 +39,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& dir, StoreStat
   }
   std::shared_ptr<WakeBoard> board = WakeBoard::open(board_path(dir));
   if (!board) {
-    *status = StoreStatus::kFailed;
+    *status = board_failure();
     return nullptr;
   }
   *status = StoreStatus::kOk;
@@ -49,7 +55,7 @@ StoreStatus SqliteStore::create(const std::string& dir, const QmgrDefinition& qm
   } catch (const sql::Failure& f) {
     return f.status;
   }
-  return WakeBoard::open(board_path(dir)) ? StoreStatus::kOk : StoreStatus::kFailed;
+  return WakeBoard::open(board_path(dir)) ? StoreStatus::kOk : board_failure();
 }
 
 std::unique_ptr<StoreSession> SqliteStore::open_session(StoreStatus* status) {

@@ -19,8 +19,9 @@ namespace kxqm {
 
 class WakeBoard {
  public:
-  // Maps the board file at path, creating it if needed.  Returns null if
-  // the file cannot be made or mapped.
+  // Maps the board file at path, creating it with all its blocks if
+  // needed.  Returns null if the file cannot be made, allocated or mapped,
+  // with errno telling why (ENOSPC: the file system is full).
   static std::unique_ptr<WakeBoard> open(const std::string& path);
   ~WakeBoard();
   WakeBoard(const WakeBoard&) = delete;

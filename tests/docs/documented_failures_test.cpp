@@ -126,14 +126,13 @@ const Provocation kProvocations[] = {
     {"ZOLKACONN", -96, [] { return after_term("", "R = CALLC('ZOLKACONN', 'TEST.QM')\n"); }},
     {"ZOLKACONN", -5, [] { return with_all_records_taken("", "R = ZOLKACONN('TEST.QM')\n"); }},
     {"ZOLKADISC", -96, [] { return after_term(kConnect, "R = CALLC('ZOLKADISC')\n"); }},
-    {"ZOLKACMIT", -99, [] { return connected("R = ZOLKACMIT()\n"); }},
-    {"ZOLKABACK", -99, [] { return connected("R = ZOLKABACK()\n"); }},
     {"ZOLKAOPEN", -11,
      [] { return connected("R = ZOLKAOPEN(copies('Q', 49), KXOO_OUTPUT, 'H', 'OD.')\n"); }},
     {"ZOLKAOPEN", -96,
      [] {
        return after_term(kConnect, "R = CALLC('ZOLKAOPEN', 'Q1', KXOO_OUTPUT, 'H', 'OD.')\n");
      }},
+    {"ZOLKAOPEN", -12, [] { return connected("R = ZOLKAOPEN('Q1', KXOO_OUTPUT, '1x', 'OD.')\n"); }},
     {"ZOLKAOPEN", -10,
      [] { return with_all_records_taken("R = ZOLKAOPEN('Q1', KXOO_OUTPUT, 'X', 'OD.')\n", ""); }},
     {"ZOLKACLOSE", -6, [] { return opened("R = ZOLKACLOSE(0, 0)\n"); }},

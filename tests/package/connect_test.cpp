@@ -76,12 +76,37 @@ TEST_F(Connect, ArgumentFailureIsReportedBeforeTheConnection) {
   EXPECT_EQ(run.var("B"), "-3 0 0 ZOLKACONN Zero length QM name");
 }
 
-TEST_F(Connect, CommitWithoutAnOpenObjectMakesNoCall) {
+// The unit of work is the connection's: with every handle closed, commit
+// and backout still reach it, through the thread's connection record.
+TEST_F(Connect, CommitAndBackoutWithoutAnOpenObjectGoThroughTheConnection) {
   ScriptRun run = run_with_package(
-      "call ZOLKACONN 'TEST.QM'\nc = ZOLKACMIT()\nrc1 = ZOLKA.LASTRC\nb = ZOLKABACK()\n");
-  EXPECT_EQ(run.var("C"), "-99 0 0 ZOLKACMIT UNKNOWN FAILURE");
-  EXPECT_EQ(run.var("RC1"), "-99");
-  EXPECT_EQ(run.var("B"), "-99 0 0 ZOLKABACK UNKNOWN FAILURE");
+      "call ZOLKACONN 'TEST.QM'\n"
+      "c = ZOLKACMIT()\nrc1 = ZOLKA.LASTRC\nb = ZOLKABACK()\n"
+      "call ZOLKAOPEN 'Q1', KXOO_OUTPUT + KXOO_INPUT_SHARED, 'H', 'OD.'\n"
+      "M.1 = 'kept'; M.0 = 4\n"
+      "call ZOLKAPUT H, 'M.', 'MD.', 'OMD.', 'PMO.', 'OPMO.'\n"
+      "GMO.OPT = KXGMO_SYNCPOINT; G.0 = 100\n"
+      "got = ZOLKAGET(H, 'G.', 'GMD.', 'OGMD.', 'GMO.', 'OGMO.')\n"
+      "call ZOLKACLOSE H, 0\n"
+      "ZOLKATRACE = 'BACK'\n"
+      "back = ZOLKABACK()\n"
+      "ZOLKATRACE = ''\n"
+      "call ZOLKADISC\n"
+      "call ZOLKACONN 'TEST.QM'\n"
+      "call ZOLKAOPEN 'Q1', KXOO_INQUIRE, 'H', 'OD.'\n"
+      "call ZOLKAINQ H, KXIA_CURRENT_Q_DEPTH, 'DEPTH'\n"
+      "call ZOLKADISC\n",
+      true);
+  EXPECT_EQ(run.var("C"), "0 0 0 ZOLKACMIT OK");
+  EXPECT_EQ(run.var("RC1"), "0");
+  EXPECT_EQ(run.var("B"), "0 0 0 ZOLKABACK OK");
+  EXPECT_EQ(run.var("GOT"), "0 0 0 ZOLKAGET OK");
+  EXPECT_EQ(run.var("BACK"), "0 0 0 ZOLKABACK OK");
+  // The get was backed out, not committed by the disconnect.
+  EXPECT_EQ(run.var("DEPTH"), "1");
+  const std::vector<std::string> expected = {
+      "Entering ZOLKAback ", "Doing the Backout on object 1 ", "Leaving ZOLKAback "};
+  EXPECT_EQ(run.lines(), expected);
 }
 
 TEST_F(Connect, CommitAndBackoutThroughAnOpenObject) {

@@ -94,6 +94,29 @@ TEST_F(OpenClose, FailedOpenWritesNeitherHandleNorStem) {
   EXPECT_EQ(run.var("H2"), "1");  // the failed open left the record connected and reusable
 }
 
+// A handle variable that cannot be set: the script would never learn the
+// handle, so the object is closed again and the record given back.
+TEST_F(OpenClose, AHandleThatCannotBeSetClosesTheObjectAgain) {
+  for (const char* name : {"1x", "a b", "7"}) {
+    ScriptRun run =
+        run_with_package(std::string(kConnect) +
+                         "first = ZOLKAOPEN('Q1', KXOO_OUTPUT + KXOO_INQUIRE, 'H1', 'OD.')\n"
+                         "r = ZOLKAOPEN('Q1', KXOO_OUTPUT, '" +
+                         name +
+                         "', 'OUT.')\n"
+                         "rc = ZOLKA.LASTRC\n"
+                         "call ZOLKAINQ H1, KXIA_OPEN_OUTPUT_COUNT, 'OUTPUTS'\n"
+                         "next = ZOLKAOPEN('Q2', KXOO_OUTPUT, 'H2', 'OD.')\n"
+                         "call ZOLKADISC\n");
+    EXPECT_EQ(run.var("FIRST"), "0 0 0 ZOLKAOPEN OK") << name;
+    EXPECT_EQ(run.var("R"), "-12 0 0 ZOLKAOPEN Handle variable cannot be set") << name;
+    EXPECT_EQ(run.var("RC"), "-12") << name;
+    EXPECT_EQ(run.var("OUT.ZLIST"), "<unset>") << name;
+    EXPECT_EQ(run.var("OUTPUTS"), "1") << name;  // only H1 holds the queue open
+    EXPECT_EQ(run.var("H2"), "2") << name;       // the record taken for it is free again
+  }
+}
+
 TEST_F(OpenClose, PlainNameAndDescriptorStem) {
   ScriptRun run = run_with_package(std::string(kConnect) +
                                    "a = ZOLKAOPEN('Q1', KXOO_OUTPUT, 'H1', 'A.')\n"

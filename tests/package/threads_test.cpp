@@ -66,5 +66,34 @@ TEST_F(Threads, ConnectOpenDisconnectLoopsLeaveTheTableConsistent) {
   EXPECT_EQ(all.var("OPENED"), "100");
 }
 
+// One thread opens and closes its object over and over while another names
+// that record's handle: the other is refused as not the owner every time,
+// whatever the record holds at that moment, and never reads the fields
+// the owner is writing (ThreadSanitizer watches this in its stage).
+TEST_F(Threads, AnotherThreadsRecordIsRefusedWhileItsOwnerOpensAndCloses) {
+  ScriptThread owner;
+  ScriptThread other;
+  ASSERT_EQ(owner.run("c = ZOLKACONN('TEST.QM')\n").var("C").rfind("0 0 0", 0), 0u);
+  ASSERT_EQ(other.run("c = ZOLKACONN('TEST.QM')\n").var("C").rfind("0 0 0", 0), 0u);
+  std::future<ScriptRun> cycling = owner.start(
+      "bad = 0\n"
+      "do i = 1 to 300\n"
+      "  if ZOLKAOPEN('Q1', KXOO_OUTPUT, 'H', 'OD.') <> '0 0 0 ZOLKAOPEN OK' then bad = bad + 1\n"
+      "  if ZOLKACLOSE(H, 0) <> '0 0 0 ZOLKACLOSE OK' then bad = bad + 1\n"
+      "end\n");
+  ScriptRun refused = other.run(
+      "seen. = 0\n"
+      "do i = 1 to 300\n"
+      "  r = ZOLKACLOSE(1, 0); seen.r = seen.r + 1\n"
+      "  M.1 = 'x'; M.0 = 1\n"
+      "  r = ZOLKAPUT(1, 'M.', 'MD.', 'OMD.', 'PMO.', 'OPMO.'); seen.r = seen.r + 1\n"
+      "end\n"
+      "k = '-97 0 0 ZOLKACLOSE Handle not owned by current thread '; close_refused = seen.k\n"
+      "k = '-97 0 0 ZOLKAPUT Handle not owned by current thread '; put_refused = seen.k\n");
+  EXPECT_EQ(cycling.get().var("BAD"), "0");
+  EXPECT_EQ(refused.var("CLOSE_REFUSED"), "300");
+  EXPECT_EQ(refused.var("PUT_REFUSED"), "300");
+}
+
 }  // namespace
 }  // namespace zolka_test

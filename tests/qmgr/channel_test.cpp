@@ -235,7 +235,10 @@ TEST_P(ChannelTest, KilledAtRandomMomentsEveryMessageArrivesExactlyOnce) {
 
 TEST_P(ChannelTest, OneRunnerAtATime) {
   pid_t first = spawn_channel({"--wait", "3"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The first runner claims the channel before it opens the transmission
+  // queue for input.
+  KXHCONN h = connect_ok();
+  ASSERT_TRUE(eventually([&] { return open_input_count(h, "QM2") > 0; }));
   EXPECT_EQ(run_channel(), 1);
   int status = 0;
   waitpid(first, &status, 0);
@@ -244,6 +247,25 @@ TEST_P(ChannelTest, OneRunnerAtATime) {
   for (const auto& line : read_lines(home_ + "/channel.log"))
     refused = refused || line.find("being run by another process") != std::string::npos;
   EXPECT_TRUE(refused);
+}
+
+TEST_P(ChannelTest, AStopSignalEndsAWaitingChannelCleanly) {
+  KXHCONN h = connect_ok();
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    pid_t channel = spawn_channel({"--wait", "20"});
+    ASSERT_TRUE(eventually([&] { return open_input_count(h, "QM2") > 0; }));
+    ASSERT_EQ(kill(channel, signal_number), 0);
+    int status = 0;
+    waitpid(channel, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal_number)
+        << "status " << status;
+    // It let go of the channel: the next run is not refused.
+    EXPECT_EQ(run_channel(), 0);
+  }
+  bool said = false;
+  for (const auto& line : read_lines(home_ + "/channel.log"))
+    said = said || line.find("stopped by SIGTERM") != std::string::npos;
+  EXPECT_TRUE(said);
 }
 
 // Channels also join an embedded queue manager to one in the database.

@@ -2,7 +2,10 @@
 // real queue managers: what they put arrives as an application's put would,
 // what they print is each message exactly once, in text, hex or JSON, and
 // their refusals say what to do.
+#include <signal.h>
+
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <nlohmann/json.hpp>
@@ -292,6 +295,29 @@ TEST_P(KxqmMessagesTest, GetWaitsForAMessageOnlyAsLongAsAsked) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_EQ(got.status, 0) << got.err;
   EXPECT_EQ(got.out, "late\n");
+}
+
+TEST_P(KxqmMessagesTest, AStopSignalEndsAWaitingGetAndTakesNothing) {
+  KXHCONN h = connect_ok();
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    Background waiting = start_kxqm({"get", "QM1", "Q1", "--wait", "20"});
+    ASSERT_TRUE(eventually([&] { return open_input_count(h, "Q1") > 0; }));
+    ASSERT_EQ(kill(waiting.pid, signal_number), 0);
+    auto asked = std::chrono::steady_clock::now();
+    CommandRun r = finish(waiting);
+    std::printf("kxqm get ended %lld ms after %s\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - asked)
+                                           .count()),
+                strsignal(signal_number));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(30));
+    EXPECT_EQ(r.status, 128 + signal_number) << r.err;
+    EXPECT_NE(r.err.find("stopped by SIG"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  // The stopped getters left nothing behind that holds a message back.
+  ASSERT_EQ(kxqm({"put", "QM1", "Q1", "after"}).status, 0);
+  EXPECT_EQ(kxqm({"get", "QM1", "Q1"}).out, "after\n");
 }
 
 TEST_P(KxqmMessagesTest, RefusalsAreOneLineThatSaysWhatToDo) {

@@ -95,6 +95,10 @@ Background KxqmRunner::start_kxqm(std::vector<std::string> args) {
   return b;
 }
 
+std::string KxqmRunner::output_so_far(const Background& b) {
+  return slurp(b.out_path);
+}
+
 CommandRun KxqmRunner::finish(const Background& b) {
   CommandRun r;
   if (b.pid > 0) r.status = wait_status(b.pid);

@@ -43,6 +43,8 @@ class KxqmRunner {
   Background start_kxqm(std::vector<std::string> args);
   // Waits for a background kxqm and collects what it wrote.
   CommandRun finish(const Background& b);
+  // What a background kxqm has written to its standard output so far.
+  static std::string output_so_far(const Background& b);
   // Runs kxqm on a pseudo-terminal that is its standard input, output and
   // error; CommandRun::out holds everything it wrote, as the terminal got it.
   CommandRun kxqm_on_terminal(std::vector<std::string> args);

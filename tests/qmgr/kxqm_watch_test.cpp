@@ -110,7 +110,9 @@ TEST_P(KxqmWatchTest, EndsCleanlyOnInterruptOrTerminate) {
   for (int signal_number : {SIGINT, SIGTERM}) {
     Background watching = start_kxqm({"watch", "QM1", "--interval", "0.1"});
     ASSERT_GT(watching.pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // Signal once the first table is out, however long the start took.
+    ASSERT_TRUE(
+        eventually([&] { return output_so_far(watching).find("WQ ") != std::string::npos; }));
     ASSERT_EQ(kill(watching.pid, signal_number), 0);
     auto asked = std::chrono::steady_clock::now();
     CommandRun r = finish(watching);

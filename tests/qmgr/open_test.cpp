@@ -25,6 +25,10 @@ TEST_P(OpenTest, RefusesBadOpens) {
       {"unknown queue", "NO.SUCH.QUEUE", KXOO_OUTPUT, KXOT_Q, failed(KXRC_UNKNOWN_OBJECT_NAME)},
       {"blank queue name", "", KXOO_OUTPUT, KXOT_Q, failed(KXRC_UNKNOWN_OBJECT_NAME)},
       {"unknown process", "Q1", KXOO_INQUIRE, KXOT_PROCESS, failed(KXRC_UNKNOWN_OBJECT_NAME)},
+      // Bytes that are not UTF-8 name nothing, on every store alike.
+      {"queue name not UTF-8", "Q\xff\xfe", KXOO_OUTPUT, KXOT_Q, failed(KXRC_UNKNOWN_OBJECT_NAME)},
+      {"process name not UTF-8", "P\xc3", KXOO_INQUIRE, KXOT_PROCESS,
+       failed(KXRC_UNKNOWN_OBJECT_NAME)},
       {"process for output", "Q1", KXOO_OUTPUT, KXOT_PROCESS,
        failed(KXRC_OPTION_NOT_VALID_FOR_TYPE)},
       {"channel object", "Q1", KXOO_INQUIRE, KXOT_CHANNEL, failed(KXRC_OBJECT_TYPE_ERROR)},

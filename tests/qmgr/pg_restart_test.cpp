@@ -131,7 +131,11 @@ TEST_F(PgRestartTest, ServerRestartedMidRunLosesAndDuplicatesNothingCommitted) {
       << "not every worker came back";
   std::map<std::string, std::size_t> before;
   for (const auto& l : logs) before[l] = read_log(l).put.size();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // Every worker goes on after the restart (a few more messages each).
+  bool moved_on = true;
+  for (const auto& l : logs)
+    moved_on = moved_on && eventually([&] { return read_log(l).put.size() >= before[l] + 5; });
+  EXPECT_TRUE(moved_on) << "not every worker went on after the restart";
   std::ofstream(stop) << "stop\n";
   for (auto& w : workers) EXPECT_EQ(wait_worker(w), 0);
 

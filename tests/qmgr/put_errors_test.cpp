@@ -1,4 +1,8 @@
 // put_errors_test.cpp: the reason codes of refused puts and gets.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "admin/admin.h"
 #include "qm_fixture.h"
 
 namespace kxqm::test {
@@ -95,6 +99,58 @@ TEST_P(PutErrorsTest, QueueLimits) {
   EXPECT_EQ(put(h, q, "third"), kOk);
   ASSERT_EQ(get(h, q, KXGMO_SYNCPOINT).codes, kOk);
   EXPECT_EQ(put(h, q, "fourth"), kOk);  // a got message no longer counts
+}
+
+// A caller that states a length longer than its buffer and longer than the
+// limits: the put is refused before a byte past the buffer is read.  The
+// 16 bytes stand right before a page that cannot be read, so reading on
+// kills the test.
+TEST_P(PutErrorsTest, AnOversizedLengthIsRefusedBeforeTheBytesAreRead) {
+  define("SMALL", {{QueueInt::kMaxMsgLength, 100}});
+  const long page = sysconf(_SC_PAGESIZE);
+  auto* pages = static_cast<char*>(
+      mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(pages, MAP_FAILED);
+  ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+  char* data = pages + page - 16;
+  std::memset(data, 'd', 16);
+  KXHCONN h = connect_ok();
+  struct Case {
+    const char* queue;
+    KXLONG stated;
+    KXLONG reason;
+  };
+  const Case cases[] = {
+      {"Q1", 4 * 1024 * 1024 + 1, KXRC_MSG_TOO_BIG_FOR_Q},
+      {"SMALL", 101, KXRC_MSG_TOO_BIG_FOR_Q},
+      {"Q1", 100 * 1024 * 1024 + 1, KXRC_MSG_TOO_BIG_FOR_Q_MGR},
+  };
+  for (const auto& c : cases) {
+    KXHOBJ q = open_ok(h, c.queue, KXOO_OUTPUT);
+    KXMD md;
+    kx_init_md(&md);
+    KXPMO pmo;
+    kx_init_pmo(&pmo);
+    Codes got{};
+    KXPUT(h, q, &md, &pmo, c.stated, data, &got.cc, &got.reason);
+    EXPECT_EQ(got, failed(c.reason)) << c.queue << " " << c.stated;
+  }
+  EXPECT_EQ(depth(h, "Q1"), 0);
+  munmap(pages, 2 * page);
+}
+
+// The limit noted when the queue was opened does not outlive a change.
+TEST_P(PutErrorsTest, ARaisedLimitHoldsForAnOpenHandle) {
+  define("SMALL", {{QueueInt::kMaxMsgLength, 4}});
+  KXHCONN h = connect_ok();
+  KXHOBJ q = open_ok(h, "SMALL", KXOO_OUTPUT);
+  EXPECT_EQ(put(h, q, "12345"), failed(KXRC_MSG_TOO_BIG_FOR_Q));
+  std::unique_ptr<admin::QmgrAdmin> qm;
+  ASSERT_TRUE(admin::QmgrAdmin::open("QM1", &qm).ok);
+  ASSERT_TRUE(qm->alter_queue("SMALL", {{QueueInt::kMaxMsgLength, 8}}, {}).ok);
+  EXPECT_EQ(put(h, q, "12345"), kOk);
+  ASSERT_TRUE(qm->alter_queue("SMALL", {{QueueInt::kMaxMsgLength, 2}}, {}).ok);
+  EXPECT_EQ(put(h, q, "123"), failed(KXRC_MSG_TOO_BIG_FOR_Q));
 }
 
 TEST_P(PutErrorsTest, ContextIsPassedFromASavedGet) {

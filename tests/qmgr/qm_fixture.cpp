@@ -204,8 +204,24 @@ Got QmBase::get(KXHCONN hconn, KXHOBJ hobj, KXLONG gmo_options, KXLONG buffer_le
 }
 
 KXLONG QmBase::depth(KXHCONN hconn, const std::string& queue) {
+  return inquire_number(hconn, queue, KXIA_CURRENT_Q_DEPTH);
+}
+
+KXLONG QmBase::open_input_count(KXHCONN hconn, const std::string& queue) {
+  return inquire_number(hconn, queue, KXIA_OPEN_INPUT_COUNT);
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    usleep(5000);
+  }
+  return true;
+}
+
+KXLONG QmBase::inquire_number(KXHCONN hconn, const std::string& queue, KXLONG selector) {
   KXHOBJ h = open_ok(hconn, queue, KXOO_INQUIRE);
-  KXLONG selector = KXIA_CURRENT_Q_DEPTH;
   KXLONG value = -99;
   Codes c{};
   KXINQ(hconn, h, 1, &selector, 1, &value, 0, nullptr, &c.cc, &c.reason);

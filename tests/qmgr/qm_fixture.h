@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -93,6 +94,10 @@ class QmBase : public ::testing::Test {
   Got get(KXHCONN hconn, KXHOBJ hobj, KXLONG gmo_options = 0, KXLONG buffer_length = 1024,
           const KXMD* selector = nullptr, KXLONG wait_ms = 0);
   KXLONG depth(KXHCONN hconn, const std::string& queue);
+  // How many handles have queue open for input (another process's too).
+  KXLONG open_input_count(KXHCONN hconn, const std::string& queue);
+
+  KXLONG inquire_number(KXHCONN hconn, const std::string& queue, KXLONG selector);
 
   std::string home_;
   std::vector<KXHCONN> connections_;
@@ -110,6 +115,12 @@ class SqliteQmTest : public QmBase {
  protected:
   std::string stores() const override { return "sqlite"; }
 };
+
+// Waits until condition holds, looking again every few milliseconds, for
+// at most limit; whether it came to hold.  Tests wait for what they need
+// to have happened, never for a fixed time.
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 // Names the runs after their stores.
 std::string store_name(const ::testing::TestParamInfo<std::string>& info);

@@ -1,0 +1,38 @@
+// kxqm_stop_signals.cpp: noting SIGINT and SIGTERM (see the header).
+#include "kxqm_stop_signals.h"
+
+#include <csignal>
+
+namespace kxqm::tool {
+
+namespace {
+
+volatile std::sig_atomic_t g_signal = 0;
+
+void on_stop_signal(int signal) {
+  g_signal = signal;
+}
+
+}  // namespace
+
+void catch_stop_signals() {
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+int stop_signal() {
+  return g_signal;
+}
+
+std::string stop_signal_name() {
+  return g_signal == SIGINT ? "SIGINT" : "SIGTERM";
+}
+
+int stopped_status() {
+  return 128 + g_signal;
+}
+
+}  // namespace kxqm::tool
