@@ -40,17 +40,17 @@ const char* completion_word(KXLONG completion_code) {
 }
 
 Call::Call(const FunctionSpec& spec, ULONG argc, PRXSTRING argv) : spec_(spec), argv_(argv) {
-  TraceLine(spec_.category) << "Entering " << spec_.trace_name << " ";
+  TraceLine(spec_.category) << "Entering " << spec_.trace_name << (spec_.is_lifecycle() ? "" : " ");
   write_text(text_, "%d 0 0 %s %s", kUnknownFailure.code, spec_.name, kUnknownFailure.message);
-  check_arguments(argc);
+  if (!spec_.is_lifecycle()) check_arguments(argc);
 }
 
 void Call::check_arguments(ULONG argc) {
-  if (argc != spec_.arg_count) {
+  if (argc != spec_.args.size()) {
     fail(kBadArgumentCount);
     return;
   }
-  for (size_t i = 0; i < spec_.arg_count; ++i) {
+  for (size_t i = 0; i < spec_.args.size(); ++i) {
     if (argv_[i].strptr == nullptr) {
       set_failure_text(null_argument_code(i), spec_.args[i].null_message);
       return;
@@ -116,17 +116,21 @@ void Call::succeed() {
 }
 
 APIRET Call::finish(PRXSTRING result) {
-  const int32_t rc = decided_ ? rc_ : -99;
-  stack_and_set(rc, completion_code_, reason_code_, spec_.name, text_);
-  APIRET status = deliver_result(result, text_, std::strlen(text_));
+  const char* text = text_;
+  if (spec_.is_lifecycle()) {
+    text = spec_.lifecycle_result;
+  } else {
+    stack_and_set(decided_ ? rc_ : kUnknownFailure.code, completion_code_, reason_code_, spec_.name,
+                  text_);
+  }
+  APIRET status = deliver_result(result, text, std::strlen(text));
   TraceLine(spec_.category) << "Leaving " << spec_.trace_name << " ";
   return status;
 }
 
-APIRET run_function(const FunctionSpec& spec, ULONG argc, PRXSTRING argv, PRXSTRING result,
-                    Work work) {
+APIRET run_function(const FunctionSpec& spec, ULONG argc, PRXSTRING argv, PRXSTRING result) {
   Call call(spec, argc, argv);
-  if (call.ok()) work(call);
+  if (call.ok()) spec.work(call);
   return call.finish(result);
 }
 

@@ -2,13 +2,15 @@
 //
 // A function is declared as data: its name, trace name and category, one
 // ArgSpec per argument (the texts for an omitted and for an empty one, its
-// name and what it holds), whether the calling thread must be connected, and
-// the failures of its own (failure_spec.h).  run_function() then does
-// what every function does: the entering trace line, the -99 preset, the
-// checks in their fixed order (argument count -1; each argument for presence
-// and then length, two consecutive codes per argument from -2; the thread's
-// connection -98), the function's own work, the status variables, the result
-// handed to the interpreter, and the leaving trace line.
+// name and what it holds), whether the calling thread must be connected, the
+// failures of its own (failure_spec.h) and its work.  run_function() then
+// does what every function does: the entering trace line, the -99 preset,
+// the checks in their fixed order (argument count -1; each argument for
+// presence and then length, two consecutive codes per argument from -2; the
+// thread's connection -98), the function's own work, the status variables,
+// the result handed to the interpreter, and the leaving trace line.  The
+// three lifecycle functions take a shorter course through the same frame:
+// no checks, a fixed result and no status variables (lifecycle_result).
 //
 // The work receives a Call through which it reads its arguments and decides
 // the outcome; the first failure decides, later ones are ignored.  A failure
@@ -19,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "core/failure_spec.h"
 #include "core/rexx_api.h"
@@ -54,49 +57,37 @@ constexpr int32_t zero_argument_code(size_t index) {
   return null_argument_code(index) - 1;
 }
 
-struct FunctionSpec {
-  const char* name;        // "ZOLKAPUT": result lines and status variables
-  const char* trace_name;  // "ZOLKAput": entering and leaving lines
-  const char* category;    // trace category, "PUT"
-  const ArgSpec* args;     // the exact argument list
-  size_t arg_count;
-  // When set, the thread's connection handle (0: not connected, -98).
-  KXHCONN (*connection_probe)();
-  // The function's own failures, in the order its checks run.
-  const FailureSpec* const* failures = nullptr;
-  size_t failure_count = 0;
-};
+class Call;
+// A function's own work, run once the frame's checks have passed.
+using Work = void (*)(Call&);
 
-template <size_t N>
-constexpr FunctionSpec function_spec(const char* name, const char* trace_name, const char* category,
-                                     const ArgSpec (&args)[N], KXHCONN (*probe)() = nullptr) {
-  return FunctionSpec{name, trace_name, category, args, N, probe};
-}
-template <size_t N, size_t F>
-constexpr FunctionSpec function_spec(const char* name, const char* trace_name, const char* category,
-                                     const ArgSpec (&args)[N],
-                                     const FailureSpec* const (&failures)[F],
-                                     KXHCONN (*probe)() = nullptr) {
-  return FunctionSpec{name, trace_name, category, args, N, probe, failures, F};
-}
-constexpr FunctionSpec function_spec_no_args(const char* name, const char* trace_name,
-                                             const char* category, KXHCONN (*probe)() = nullptr) {
-  return FunctionSpec{name, trace_name, category, nullptr, 0, probe};
-}
-template <size_t F>
-constexpr FunctionSpec function_spec_no_args(const char* name, const char* trace_name,
-                                             const char* category,
-                                             const FailureSpec* const (&failures)[F],
-                                             KXHCONN (*probe)() = nullptr) {
-  return FunctionSpec{name, trace_name, category, nullptr, 0, probe, failures, F};
-}
+// A REXX function of the package, declared as data.  Written with
+// designated initialisers, so a declaration reads as a list of its facts.
+struct FunctionSpec {
+  const char* name;                    // "ZOLKAPUT": result lines and status variables
+  const char* trace_name;              // "ZOLKAput": entering and leaving lines
+  const char* category;                // trace category, "PUT"
+  std::span<const ArgSpec> args = {};  // the exact argument list
+  // When set, the thread's connection handle (0: not connected, -98).
+  KXHCONN (*connection_probe)() = nullptr;
+  // The function's own failures, in the order its checks run.
+  std::span<const FailureSpec* const> failures = {};
+  Work work = nullptr;
+  // Set for the three lifecycle functions, ZOLKAINIT, ZOLKACONS and
+  // ZOLKATERM: they take whatever arguments come and check none, always
+  // answer this text, and leave the status variables alone.  Their entering
+  // line has no blank after the trace name.
+  const char* lifecycle_result = nullptr;
+
+  constexpr bool is_lifecycle() const { return lifecycle_result != nullptr; }
+};
 
 // Whether `failure` is one the frame or the function may report.
 constexpr bool declares_failure(const FunctionSpec& spec, const FailureSpec& failure) {
   if (&failure == &kBadArgumentCount || &failure == &kUnknownFailure) return true;
   if (&failure == &kNotConnected && spec.connection_probe != nullptr) return true;
-  for (size_t i = 0; i < spec.failure_count; ++i) {
-    if (spec.failures[i] == &failure) return true;
+  for (const FailureSpec* own : spec.failures) {
+    if (own == &failure) return true;
   }
   return false;
 }
@@ -108,15 +99,16 @@ constexpr bool declares_failure(const FunctionSpec& spec, const FailureSpec& fai
 // an own -98 meets the frame's connection check cannot be decided at compile
 // time in every build; the reference tests check all codes of a function.)
 constexpr bool is_complete_declaration(const FunctionSpec& spec) {
-  for (size_t i = 0; i < spec.arg_count; ++i) {
-    const ArgSpec& arg = spec.args[i];
+  if (!spec.name || !spec.trace_name || !spec.category) return false;
+  if (spec.is_lifecycle() && (!spec.args.empty() || !spec.failures.empty())) return false;
+  for (const ArgSpec& arg : spec.args) {
     if (!arg.null_message || !arg.zero_message || !arg.name || !arg.meaning) return false;
     size_t length = 0;
     while (arg.name[length] != '\0') ++length;
     if (length == 0 || length > kLongestArgName) return false;
   }
-  const int32_t last_argument_code = zero_argument_code(spec.arg_count) + 2;
-  for (size_t i = 0; i < spec.failure_count; ++i) {
+  const int32_t last_argument_code = zero_argument_code(spec.args.size()) + 2;
+  for (size_t i = 0; i < spec.failures.size(); ++i) {
     const FailureSpec& failure = *spec.failures[i];
     if (!is_sound_failure(failure)) return false;
     if (failure.code >= last_argument_code || failure.code == kUnknownFailure.code) return false;
@@ -176,11 +168,8 @@ class Call {
   char text_[kBufferSize];
 };
 
-using Work = void (*)(Call&);
-
-// The whole course of a function: checks, then `work` if they passed.
-APIRET run_function(const FunctionSpec& spec, ULONG argc, PRXSTRING argv, PRXSTRING result,
-                    Work work);
+// The whole course of a function: checks, then its work if they passed.
+APIRET run_function(const FunctionSpec& spec, ULONG argc, PRXSTRING argv, PRXSTRING result);
 
 // The word for a completion code: OK, WARNING, FAILED or UNKNOWN.
 const char* completion_word(KXLONG completion_code);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "core/frame.h"
-#include "core/function_catalog.h"
+#include "decoders/decoder_functions.h"
 #include "decoders/event_decoder.h"
 #include "decoders/message_checks.h"
 #include "decoders/stem_output.h"
@@ -34,15 +34,23 @@ constexpr const FailureSpec* kEventFailures[] = {
     &kNoZlistStorage,
 };
 
+void lay_out_event(Call& call);
+
 }  // namespace
 
-constexpr FunctionSpec kEventSpec =
-    function_spec("ZOLKAEVENT", "ZOLKAevent", kCategory, kEventArgs, kEventFailures);
+constexpr FunctionSpec kEventSpec = {
+    .name = "ZOLKAEVENT",
+    .trace_name = "ZOLKAevent",
+    .category = kCategory,
+    .args = kEventArgs,
+    .failures = kEventFailures,
+    .work = lay_out_event,
+};
 static_assert(is_complete_declaration(kEventSpec));
 
 namespace {
 
-void event_work(Call& call) {
+void lay_out_event(Call& call) {
   FetchedMessage message(call.arg(0));
   StemOutput out(call.arg(1), kCategory, StemOutput::SetTrace::kPutVar);
   EventSummary summary;
@@ -66,7 +74,3 @@ void event_work(Call& call) {
 
 }  // namespace
 }  // namespace zolka
-
-ZOLKA_FUNCTION(ZOLKAEVENT) {
-  return zolka::run_function(zolka::kEventSpec, argc, argv, result, zolka::event_work);
-}

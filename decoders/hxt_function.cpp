@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "core/frame.h"
-#include "core/function_catalog.h"
 #include "core/trace.h"
 #include "core/variables.h"
+#include "decoders/decoder_functions.h"
 #include "decoders/header_decoder.h"
 #include "decoders/message_checks.h"
 #include "decoders/stem_output.h"
@@ -33,10 +33,18 @@ constexpr const FailureSpec* kHxtFailures[] = {
     &kUnknownHeader, &kShortDeadLetter, &kShortTransmission,
 };
 
+void lay_out_header(Call& call);
+
 }  // namespace
 
-constexpr FunctionSpec kHxtSpec =
-    function_spec("ZOLKAHXT", "ZOLKAhxt", kCategory, kHxtArgs, kHxtFailures);
+constexpr FunctionSpec kHxtSpec = {
+    .name = "ZOLKAHXT",
+    .trace_name = "ZOLKAhxt",
+    .category = kCategory,
+    .args = kHxtArgs,
+    .failures = kHxtFailures,
+    .work = lay_out_header,
+};
 static_assert(is_complete_declaration(kHxtSpec));
 
 namespace {
@@ -59,7 +67,7 @@ void trace_layout(const HeaderLayout& layout) {
   line << "> ";
 }
 
-void hxt_work(Call& call) {
+void lay_out_header(Call& call) {
   const RXSTRING& output_stem = call.arg(1);
   FetchedMessage message(call.arg(0));
   HeaderLayout layout;
@@ -91,7 +99,3 @@ void hxt_work(Call& call) {
 
 }  // namespace
 }  // namespace zolka
-
-ZOLKA_FUNCTION(ZOLKAHXT) {
-  return zolka::run_function(zolka::kHxtSpec, argc, argv, result, zolka::hxt_work);
-}

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "core/frame.h"
-#include "core/function_catalog.h"
 #include "core/trace.h"
+#include "decoders/decoder_functions.h"
 #include "decoders/message_checks.h"
 #include "decoders/stem_output.h"
 #include "decoders/trigger_decoder.h"
@@ -35,10 +35,18 @@ constexpr const FailureSpec* kTmFailures[] = {
     &kMessageAsData,       &kShortTriggerMessage,  &kShortTriggerData,
 };
 
+void lay_out_trigger(Call& call);
+
 }  // namespace
 
-constexpr FunctionSpec kTmSpec =
-    function_spec("ZOLKATM", "ZOLKAtm", kCategory, kTmArgs, kTmFailures);
+constexpr FunctionSpec kTmSpec = {
+    .name = "ZOLKATM",
+    .trace_name = "ZOLKAtm",
+    .category = kCategory,
+    .args = kTmArgs,
+    .failures = kTmFailures,
+    .work = lay_out_trigger,
+};
 static_assert(is_complete_declaration(kTmSpec));
 
 namespace {
@@ -91,7 +99,7 @@ void trigger_data(Call& call, StemOutput& out) {
   call.succeed();
 }
 
-void tm_work(Call& call) {
+void lay_out_trigger(Call& call) {
   const RXSTRING& first = call.arg(0);
   StemOutput out(call.arg(1), kCategory, StemOutput::SetTrace::kDecoderLine);
   // A stem name ends in its period; anything else is trigger data.
@@ -104,7 +112,3 @@ void tm_work(Call& call) {
 
 }  // namespace
 }  // namespace zolka
-
-ZOLKA_FUNCTION(ZOLKATM) {
-  return zolka::run_function(zolka::kTmSpec, argc, argv, result, zolka::tm_work);
-}

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "core/frame.h"
-#include "core/function_catalog.h"
 #include "core/number.h"
 #include "core/trace.h"
 #include "core/var_name.h"
+#include "objects/object_functions.h"
 #include "objects/package_lock.h"
 #include "objects/queue_object.h"
 #include "objects/thread_ownership.h"
@@ -33,16 +33,43 @@ constexpr const FailureSpec* kConnFailures[] = {
 };
 constexpr const FailureSpec* kDiscFailures[] = {&kMutexAcquisitionFailed, &kMutexReleaseFailed};
 
+void connect(Call& call);
+void disconnect(Call& call);
+void commit(Call& call);
+void backout(Call& call);
+
 }  // namespace
 
-constexpr FunctionSpec kConnSpec =
-    function_spec("ZOLKACONN", "ZOLKAconn", "CONN", kConnArgs, kConnFailures);
-constexpr FunctionSpec kDiscSpec =
-    function_spec_no_args("ZOLKADISC", "ZOLKAdisc", "DISC", kDiscFailures, isthreadconn);
-constexpr FunctionSpec kCmitSpec =
-    function_spec_no_args("ZOLKACMIT", "ZOLKAcmit", "CMIT", isthreadconn);
-constexpr FunctionSpec kBackSpec =
-    function_spec_no_args("ZOLKABACK", "ZOLKAback", "BACK", isthreadconn);
+constexpr FunctionSpec kConnSpec = {
+    .name = "ZOLKACONN",
+    .trace_name = "ZOLKAconn",
+    .category = "CONN",
+    .args = kConnArgs,
+    .failures = kConnFailures,
+    .work = connect,
+};
+constexpr FunctionSpec kDiscSpec = {
+    .name = "ZOLKADISC",
+    .trace_name = "ZOLKAdisc",
+    .category = "DISC",
+    .connection_probe = isthreadconn,
+    .failures = kDiscFailures,
+    .work = disconnect,
+};
+constexpr FunctionSpec kCmitSpec = {
+    .name = "ZOLKACMIT",
+    .trace_name = "ZOLKAcmit",
+    .category = "CMIT",
+    .connection_probe = isthreadconn,
+    .work = commit,
+};
+constexpr FunctionSpec kBackSpec = {
+    .name = "ZOLKABACK",
+    .trace_name = "ZOLKAback",
+    .category = "BACK",
+    .connection_probe = isthreadconn,
+    .work = backout,
+};
 static_assert(is_complete_declaration(kConnSpec) && is_complete_declaration(kDiscSpec) &&
               is_complete_declaration(kCmitSpec) && is_complete_declaration(kBackSpec));
 
@@ -144,18 +171,3 @@ void backout(Call& call) {
 
 }  // namespace
 }  // namespace zolka
-
-using namespace zolka;
-
-ZOLKA_FUNCTION(ZOLKACONN) {
-  return run_function(kConnSpec, argc, argv, result, connect);
-}
-ZOLKA_FUNCTION(ZOLKADISC) {
-  return run_function(kDiscSpec, argc, argv, result, disconnect);
-}
-ZOLKA_FUNCTION(ZOLKACMIT) {
-  return run_function(kCmitSpec, argc, argv, result, commit);
-}
-ZOLKA_FUNCTION(ZOLKABACK) {
-  return run_function(kBackSpec, argc, argv, result, backout);
-}

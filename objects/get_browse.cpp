@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "core/frame.h"
-#include "core/function_catalog.h"
 #include "core/trace.h"
 #include "core/variables.h"
 #include "objects/handle_checks.h"
+#include "objects/object_functions.h"
 #include "objects/thread_ownership.h"
 #include "records/stem_converters.h"
 
@@ -59,12 +59,29 @@ constexpr const FailureSpec* kBrowseFailures[] = {
     &kBrowseNoBuffer,
 };
 
+void get_message(Call& call);
+void browse_message(Call& call);
+
 }  // namespace
 
-constexpr FunctionSpec kGetSpec =
-    function_spec("ZOLKAGET", "ZOLKAget", "GET", kGetArgs, kGetFailures, isthreadconn);
-constexpr FunctionSpec kBrowseSpec =
-    function_spec("ZOLKABROWSE", "ZOLKAbrowse", "BRO", kBrowseArgs, kBrowseFailures, isthreadconn);
+constexpr FunctionSpec kGetSpec = {
+    .name = "ZOLKAGET",
+    .trace_name = "ZOLKAget",
+    .category = "GET",
+    .args = kGetArgs,
+    .connection_probe = isthreadconn,
+    .failures = kGetFailures,
+    .work = get_message,
+};
+constexpr FunctionSpec kBrowseSpec = {
+    .name = "ZOLKABROWSE",
+    .trace_name = "ZOLKAbrowse",
+    .category = "BRO",
+    .args = kBrowseArgs,
+    .connection_probe = isthreadconn,
+    .failures = kBrowseFailures,
+    .work = browse_message,
+};
 static_assert(is_complete_declaration(kGetSpec) && is_complete_declaration(kBrowseSpec));
 
 namespace {
@@ -172,12 +189,3 @@ void browse_message(Call& call) {
 
 }  // namespace
 }  // namespace zolka
-
-using namespace zolka;
-
-ZOLKA_FUNCTION(ZOLKAGET) {
-  return run_function(kGetSpec, argc, argv, result, get_message);
-}
-ZOLKA_FUNCTION(ZOLKABROWSE) {
-  return run_function(kBrowseSpec, argc, argv, result, browse_message);
-}

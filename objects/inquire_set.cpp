@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "core/frame.h"
-#include "core/function_catalog.h"
 #include "core/number.h"
 #include "core/trace.h"
 #include "core/variables.h"
 #include "objects/attribute_selectors.h"
 #include "objects/handle_checks.h"
+#include "objects/object_functions.h"
 #include "objects/thread_ownership.h"
 
 namespace zolka {
@@ -59,12 +59,29 @@ constexpr const FailureSpec* kSetFailures[] = {
     &kSetInvalid, &kHandleNotOwned,        &kSetCharNotSettable,
 };
 
+void inquire(Call& call);
+void set_attribute(Call& call);
+
 }  // namespace
 
-constexpr FunctionSpec kInqSpec =
-    function_spec("ZOLKAINQ", "ZOLKAinq", "INQ", kInqArgs, kInqFailures, isthreadconn);
-constexpr FunctionSpec kSetSpec =
-    function_spec("ZOLKASET", "ZOLKAset", "SET", kSetArgs, kSetFailures, isthreadconn);
+constexpr FunctionSpec kInqSpec = {
+    .name = "ZOLKAINQ",
+    .trace_name = "ZOLKAinq",
+    .category = "INQ",
+    .args = kInqArgs,
+    .connection_probe = isthreadconn,
+    .failures = kInqFailures,
+    .work = inquire,
+};
+constexpr FunctionSpec kSetSpec = {
+    .name = "ZOLKASET",
+    .trace_name = "ZOLKAset",
+    .category = "SET",
+    .args = kSetArgs,
+    .connection_probe = isthreadconn,
+    .failures = kSetFailures,
+    .work = set_attribute,
+};
 static_assert(is_complete_declaration(kInqSpec) && is_complete_declaration(kSetSpec));
 
 namespace {
@@ -182,12 +199,3 @@ void set_attribute(Call& call) {
 
 }  // namespace
 }  // namespace zolka
-
-using namespace zolka;
-
-ZOLKA_FUNCTION(ZOLKAINQ) {
-  return run_function(kInqSpec, argc, argv, result, inquire);
-}
-ZOLKA_FUNCTION(ZOLKASET) {
-  return run_function(kSetSpec, argc, argv, result, set_attribute);
-}

@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "core/frame.h"
-#include "core/function_catalog.h"
 #include "core/number.h"
 #include "core/trace.h"
 #include "core/var_name.h"
 #include "core/variables.h"
 #include "objects/handle_checks.h"
+#include "objects/object_functions.h"
 #include "objects/package_lock.h"
 #include "objects/queue_object.h"
 #include "objects/thread_ownership.h"
@@ -57,12 +57,29 @@ constexpr const FailureSpec* kCloseFailures[] = {
     &kMutexAcquisitionFailed, &kMutexReleaseFailed,
 };
 
+void open_object(Call& call);
+void close_object(Call& call);
+
 }  // namespace
 
-constexpr FunctionSpec kOpenSpec =
-    function_spec("ZOLKAOPEN", "ZOLKAopen", "OPEN", kOpenArgs, kOpenFailures, isthreadconn);
-constexpr FunctionSpec kCloseSpec =
-    function_spec("ZOLKACLOSE", "ZOLKAclose", "CLOSE", kCloseArgs, kCloseFailures, isthreadconn);
+constexpr FunctionSpec kOpenSpec = {
+    .name = "ZOLKAOPEN",
+    .trace_name = "ZOLKAopen",
+    .category = "OPEN",
+    .args = kOpenArgs,
+    .connection_probe = isthreadconn,
+    .failures = kOpenFailures,
+    .work = open_object,
+};
+constexpr FunctionSpec kCloseSpec = {
+    .name = "ZOLKACLOSE",
+    .trace_name = "ZOLKAclose",
+    .category = "CLOSE",
+    .args = kCloseArgs,
+    .connection_probe = isthreadconn,
+    .failures = kCloseFailures,
+    .work = close_object,
+};
 static_assert(is_complete_declaration(kOpenSpec) && is_complete_declaration(kCloseSpec));
 
 namespace {
@@ -167,12 +184,3 @@ void close_object(Call& call) {
 
 }  // namespace
 }  // namespace zolka
-
-using namespace zolka;
-
-ZOLKA_FUNCTION(ZOLKAOPEN) {
-  return run_function(kOpenSpec, argc, argv, result, open_object);
-}
-ZOLKA_FUNCTION(ZOLKACLOSE) {
-  return run_function(kCloseSpec, argc, argv, result, close_object);
-}

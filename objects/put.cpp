@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "core/frame.h"
-#include "core/function_catalog.h"
 #include "core/trace.h"
 #include "core/variable_pool.h"
 #include "core/variables.h"
 #include "objects/handle_checks.h"
+#include "objects/object_functions.h"
 #include "objects/thread_ownership.h"
 #include "records/stem_converters.h"
 
@@ -44,10 +44,19 @@ constexpr const FailureSpec* kPutFailures[] = {
     &kLengthBeyondData,
 };
 
+void put_message(Call& call);
+
 }  // namespace
 
-constexpr FunctionSpec kPutSpec =
-    function_spec("ZOLKAPUT", "ZOLKAput", "PUT", kPutArgs, kPutFailures, isthreadconn);
+constexpr FunctionSpec kPutSpec = {
+    .name = "ZOLKAPUT",
+    .trace_name = "ZOLKAput",
+    .category = "PUT",
+    .args = kPutArgs,
+    .connection_probe = isthreadconn,
+    .failures = kPutFailures,
+    .work = put_message,
+};
 static_assert(is_complete_declaration(kPutSpec));
 
 namespace {
@@ -100,9 +109,3 @@ void put_message(Call& call) {
 
 }  // namespace
 }  // namespace zolka
-
-using namespace zolka;
-
-ZOLKA_FUNCTION(ZOLKAPUT) {
-  return run_function(kPutSpec, argc, argv, result, put_message);
-}

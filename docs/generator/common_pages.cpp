@@ -4,27 +4,30 @@
 #include <string>
 
 #include "core/frame.h"
-#include "core/function_catalog.h"
-#include "core/lifecycle.h"
 #include "function_notes.h"
 #include "markdown.h"
 #include "objects/handle_checks.h"
 #include "objects/package_lock.h"
+#include "package/function_table.h"
 #include "reference.h"
 
 namespace zolka_docs {
 
 namespace {
 
-// The functions of the catalog that declare `failure` (or, for the frame's
-// own rows, that the frame checks for).
+// The functions that declare `failure` (or, for the frame's own rows, that
+// the frame checks for); the lifecycle functions never fail.
 std::string functions_with(const zolka::FailureSpec& failure) {
   std::vector<std::string> names;
-  for (const zolka::FunctionSpec* spec : zolka::kFunctionCatalog) {
-    if (zolka::declares_failure(*spec, failure)) names.push_back(function_link(spec->name, false));
+  size_t checked = 0;
+  for (const zolka::PackageFunction& function : zolka::package_functions()) {
+    const zolka::FunctionSpec& spec = function.declaration;
+    if (spec.is_lifecycle()) continue;
+    ++checked;
+    if (zolka::declares_failure(spec, failure)) names.push_back(function_link(spec.name, false));
   }
-  return names.size() == zolka::kCatalogSize ? "all but `ZOLKAINIT`, `ZOLKACONS` and `ZOLKATERM`"
-                                             : joined(names, ", ");
+  return names.size() == checked ? "all but `ZOLKAINIT`, `ZOLKACONS` and `ZOLKATERM`"
+                                 : joined(names, ", ");
 }
 
 }  // namespace
@@ -46,7 +49,8 @@ Page index_page() {
       "leaves in the [status variables](results.md).\n\n"
       "## Functions\n\n";
   Table table({"Function", "What it does"});
-  for (const FunctionNotes& notes : function_notes()) {
+  for (const zolka::PackageFunction& function : zolka::package_functions()) {
+    const FunctionNotes& notes = notes_of(function.declaration);
     std::string summary = notes.summary;
     const size_t end = summary.find(". ");
     if (end != std::string::npos) summary = summary.substr(0, end + 1);

@@ -20,13 +20,14 @@ std::vector<FailureRow> documented_failures(const zolka::FunctionSpec& spec) {
   using Kind = FailureRow::Kind;
   std::vector<FailureRow> rows;
   const zolka::FailureSpec& count = zolka::kBadArgumentCount;
-  const std::string exactly = spec.arg_count == 0 ? "any argument is passed"
-                              : spec.arg_count == 1
+  const size_t arg_count = spec.args.size();
+  const std::string exactly = arg_count == 0 ? "any argument is passed"
+                              : arg_count == 1
                                   ? "not exactly 1 argument"
-                                  : "not exactly " + std::to_string(spec.arg_count) + " arguments";
+                                  : "not exactly " + std::to_string(arg_count) + " arguments";
   rows.push_back(
       {count.code, result_text(spec, count.code, count.message), exactly, Kind::kArgumentCount});
-  for (size_t i = 0; i < spec.arg_count; ++i) {
+  for (size_t i = 0; i < arg_count; ++i) {
     const zolka::ArgSpec& arg = spec.args[i];
     const int32_t omitted = zolka::null_argument_code(i);
     const int32_t empty = zolka::zero_argument_code(i);
@@ -41,8 +42,8 @@ std::vector<FailureRow> documented_failures(const zolka::FunctionSpec& spec) {
                     result_text(spec, not_connected.code, not_connected.message),
                     not_connected.cause, Kind::kNotConnected});
   }
-  for (size_t i = 0; i < spec.failure_count; ++i) {
-    const zolka::FailureSpec& own = *spec.failures[i];
+  for (const zolka::FailureSpec* failure : spec.failures) {
+    const zolka::FailureSpec& own = *failure;
     rows.push_back({own.code, result_text(spec, own.code, own.message), own.cause, Kind::kOwn});
   }
   const zolka::FailureSpec& unknown = zolka::kUnknownFailure;

@@ -1,7 +1,11 @@
 // function_notes.cpp: the reader's texts and the examples of the seventeen
 // functions (see function_notes.h).  Everything a table of the package can
-// say (argument texts, failures, suffixes, categories) is left to the tables.
+// say (argument texts, failures, suffixes, categories, the order of the
+// functions) is left to the tables.
 #include "function_notes.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace zolka_docs {
 
@@ -377,15 +381,12 @@ const FunctionNotes kNotes[] = {
 
 }  // namespace
 
-std::span<const FunctionNotes> function_notes() {
-  return kNotes;
-}
-
-const FunctionNotes* notes_for(std::string_view name) {
+const FunctionNotes& notes_of(const zolka::FunctionSpec& function) {
   for (const FunctionNotes& notes : kNotes) {
-    if (name == notes.name) return &notes;
+    if (std::string_view(function.name) == notes.name) return notes;
   }
-  return nullptr;
+  std::fprintf(stderr, "zolka_docgen: no notes for %s in function_notes.cpp\n", function.name);
+  std::abort();
 }
 
 }  // namespace zolka_docs

@@ -11,6 +11,7 @@
 #include <span>
 #include <string_view>
 
+#include "core/frame.h"
 #include "records/record_layout.h"
 
 namespace zolka_docs {
@@ -41,9 +42,8 @@ struct FunctionNotes {
   const char* output;   // the lines the example prints, in order
 };
 
-// The notes of all seventeen functions, in the order of the reference.
-std::span<const FunctionNotes> function_notes();
-// The notes of one function; nullptr when it has none.
-const FunctionNotes* notes_for(std::string_view name);
+// The notes of a function of the package's table (package/function_table.h).
+// A function without notes stops the generator with a message naming it.
+const FunctionNotes& notes_of(const zolka::FunctionSpec& function);
 
 }  // namespace zolka_docs

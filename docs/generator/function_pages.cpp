@@ -3,13 +3,12 @@
 // result, its whole failure table, its trace category and an example.
 #include <string>
 
-#include "core/function_catalog.h"
-#include "core/lifecycle.h"
 #include "decoders/event_names.h"
 #include "decoders/header_decoder.h"
 #include "decoders/trigger_decoder.h"
 #include "function_notes.h"
 #include "markdown.h"
+#include "package/function_table.h"
 #include "record_names.h"
 #include "reference.h"
 
@@ -19,7 +18,7 @@ namespace {
 
 std::string call_line(const zolka::FunctionSpec& spec) {
   std::string line = "result = " + std::string(spec.name) + "(";
-  for (size_t i = 0; i < spec.arg_count; ++i) {
+  for (size_t i = 0; i < spec.args.size(); ++i) {
     if (i) line += ", ";
     line += spec.args[i].name;
   }
@@ -27,9 +26,9 @@ std::string call_line(const zolka::FunctionSpec& spec) {
 }
 
 std::string arguments_section(const zolka::FunctionSpec& spec) {
-  if (spec.arg_count == 0) return "## Arguments\n\nNone.\n\n";
+  if (spec.args.empty()) return "## Arguments\n\nNone.\n\n";
   Table table({"#", "Name", "What to pass", "Omitted", "Empty"});
-  for (size_t i = 0; i < spec.arg_count; ++i) {
+  for (size_t i = 0; i < spec.args.size(); ++i) {
     const zolka::ArgSpec& arg = spec.args[i];
     table.row({std::to_string(i + 1), code(arg.name), arg.meaning,
                std::to_string(zolka::null_argument_code(i)),
@@ -153,7 +152,7 @@ std::string example_section(const FunctionNotes& notes) {
 }
 
 Page frame_function_page(const zolka::FunctionSpec& spec) {
-  const FunctionNotes& notes = *notes_for(spec.name);
+  const FunctionNotes& notes = notes_of(spec);
   std::string text = "# " + std::string(spec.name) + "\n\n" + notes.summary + "\n\n" +
                      fenced(call_line(spec), "rexx") + "\n" + arguments_section(spec) +
                      stems_section(spec, notes);
@@ -168,25 +167,29 @@ Page frame_function_page(const zolka::FunctionSpec& spec) {
   return {"functions/" + std::string(spec.name) + ".md", text};
 }
 
-Page lifecycle_page(const char* name, const char* result, const char* category) {
-  const FunctionNotes& notes = *notes_for(name);
+Page lifecycle_page(const zolka::FunctionSpec& spec) {
+  const FunctionNotes& notes = notes_of(spec);
+  const std::string_view name = spec.name;
+  const std::string_view result = spec.lifecycle_result;
   std::string text = "# " + std::string(name) + "\n\n" + notes.summary + "\n\n" +
                      fenced("result = " + std::string(name) + "()", "rexx") + "\n";
   text += "## Result\n\n" + std::string(notes.result) + "\n\n" + fenced(result, "") + "\n";
-  if (std::string_view(result).back() == ' ') text += "The line ends in a blank.\n\n";
+  if (result.back() == ' ') text += "The line ends in a blank.\n\n";
   if (notes.details[0] != '\0') text += notes.details + std::string("\n\n");
   std::vector<std::string> registered;
-  for (const char* function : zolka::kRegistrationList)
-    registered.push_back(function_link(function, true));
-  if (std::string_view(name) == "ZOLKAINIT") {
+  for (const zolka::PackageFunction* function : zolka::registration_order()) {
+    if (function->registration != 0)
+      registered.push_back(function_link(function->declaration.name, true));
+  }
+  if (name == "ZOLKAINIT") {
     text += "It registers, under the module name " + code(zolka::kModuleName) +
             " and in this order: " + joined(registered, ", ") + ".\n\n";
-  } else if (std::string_view(name) == "ZOLKATERM") {
+  } else if (name == "ZOLKATERM") {
     text += "It removes, in this order: " + joined(registered, ", ") + " and " +
             function_link("ZOLKAINIT", true) + ".\n\n";
   }
   text += "## Failures\n\nNone: registration and variable-pool problems are only traced.\n\n";
-  text += "## Trace\n\nCategory " + code(category) + ". See [Trace](../trace.md).\n\n";
+  text += "## Trace\n\nCategory " + code(spec.category) + ". See [Trace](../trace.md).\n\n";
   text += example_section(notes);
   return {"functions/" + std::string(name) + ".md", text};
 }
@@ -200,11 +203,9 @@ std::string function_link(std::string_view name, bool from_functions_directory) 
 
 std::vector<Page> function_pages() {
   std::vector<Page> pages;
-  pages.push_back(lifecycle_page("ZOLKAINIT", zolka::kInitResult, "INIT"));
-  pages.push_back(lifecycle_page("ZOLKACONS", zolka::kConsResult, "INIT"));
-  pages.push_back(lifecycle_page("ZOLKATERM", zolka::kTermResult, "TERM"));
-  for (const zolka::FunctionSpec* spec : zolka::kFunctionCatalog) {
-    pages.push_back(frame_function_page(*spec));
+  for (const zolka::PackageFunction& function : zolka::package_functions()) {
+    const zolka::FunctionSpec& spec = function.declaration;
+    pages.push_back(spec.is_lifecycle() ? lifecycle_page(spec) : frame_function_page(spec));
   }
   return pages;
 }

@@ -4,8 +4,8 @@
 // that together they trace exactly what "*" does.
 #include <string>
 
-#include "core/function_catalog.h"
 #include "markdown.h"
+#include "package/function_table.h"
 #include "reference.h"
 
 namespace zolka_docs {
@@ -82,8 +82,10 @@ Page trace_page() {
       "Every function of the package starts its lines with `Entering` and its trace name "
       "and ends with `Leaving` and its trace name:\n\n";
   Table functions({"Function", "Category", "Trace name"});
-  for (const zolka::FunctionSpec* spec : zolka::kFunctionCatalog) {
-    functions.row({function_link(spec->name, false), code(spec->category), code(spec->trace_name)});
+  for (const zolka::PackageFunction& function : zolka::package_functions()) {
+    const zolka::FunctionSpec& spec = function.declaration;
+    if (spec.is_lifecycle()) continue;
+    functions.row({function_link(spec.name, false), code(spec.category), code(spec.trace_name)});
   }
   text += functions.text() + "\n";
   return {"trace.md", text};

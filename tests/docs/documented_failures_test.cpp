@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/function_catalog.h"
+#include "package/function_table.h"
 #include "reference.h"
 #include "tests/harness/rexx_host.h"
 #include "tests/harness/scratch_queue_manager.h"
@@ -325,13 +325,13 @@ std::string callc(const zolka::FunctionSpec& spec, size_t count, size_t at = SIZ
 std::string provoke(const zolka::FunctionSpec& spec, const FailureRow& row) {
   switch (row.kind) {
     case FailureRow::Kind::kArgumentCount:
-      return result_of(callc(spec, spec.arg_count + 1));
+      return result_of(callc(spec, spec.args.size() + 1));
     case FailureRow::Kind::kOmitted:
-      return result_of(callc(spec, spec.arg_count, row.argument, "'<omit>'"));
+      return result_of(callc(spec, spec.args.size(), row.argument, "'<omit>'"));
     case FailureRow::Kind::kEmpty:
-      return result_of(callc(spec, spec.arg_count, row.argument, "''"));
+      return result_of(callc(spec, spec.args.size(), row.argument, "''"));
     case FailureRow::Kind::kNotConnected:
-      return result_of(callc(spec, spec.arg_count));
+      return result_of(callc(spec, spec.args.size()));
     case FailureRow::Kind::kOwn:
     case FailureRow::Kind::kUnknown:
       break;
@@ -356,9 +356,12 @@ std::regex pattern_of(const std::string& text) {
   return std::regex(pattern);
 }
 
+// The functions that can fail: all but the three of the lifecycle.
 std::vector<std::string> function_names() {
   std::vector<std::string> names;
-  for (const zolka::FunctionSpec* spec : zolka::kFunctionCatalog) names.push_back(spec->name);
+  for (const zolka::PackageFunction& function : zolka::package_functions()) {
+    if (!function.declaration.is_lifecycle()) names.push_back(function.declaration.name);
+  }
   return names;
 }
 
@@ -366,8 +369,8 @@ class DocumentedFailures : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override { qm_.define("Q1"); }
   const zolka::FunctionSpec& spec() const {
-    for (const zolka::FunctionSpec* spec : zolka::kFunctionCatalog) {
-      if (GetParam() == spec->name) return *spec;
+    for (const zolka::PackageFunction& function : zolka::package_functions()) {
+      if (GetParam() == function.declaration.name) return function.declaration;
     }
     std::abort();
   }

@@ -3,11 +3,13 @@
 // print exactly what the page says it prints.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "function_notes.h"
+#include "package/function_table.h"
 #include "tests/harness/rexx_host.h"
 #include "tests/harness/scratch_queue_manager.h"
 
@@ -23,10 +25,17 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 std::vector<std::string> function_names() {
   std::vector<std::string> names;
-  for (const zolka_docs::FunctionNotes& notes : zolka_docs::function_notes()) {
-    names.push_back(notes.name);
+  for (const zolka::PackageFunction& function : zolka::package_functions()) {
+    names.push_back(function.declaration.name);
   }
   return names;
+}
+
+const zolka::FunctionSpec& declaration_of(const std::string& name) {
+  for (const zolka::PackageFunction& function : zolka::package_functions()) {
+    if (name == function.declaration.name) return function.declaration;
+  }
+  std::abort();
 }
 
 class ReferenceExample : public ::testing::TestWithParam<std::string> {
@@ -36,7 +45,7 @@ class ReferenceExample : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(ReferenceExample, PrintsWhatThePageShows) {
-  const zolka_docs::FunctionNotes& notes = *zolka_docs::notes_for(GetParam());
+  const zolka_docs::FunctionNotes& notes = zolka_docs::notes_of(declaration_of(GetParam()));
   ScriptRun run = run_with_package(notes.example, /*capture=*/true);
   EXPECT_EQ(run.start_rc, 0) << run.output;
   EXPECT_EQ(run.lines(), lines_of(notes.output)) << run.output;

@@ -20,13 +20,6 @@ KXHCONN fixture_probe() {
   return fixture_connection.load();
 }
 
-constexpr zolka::ArgSpec kFrameArgs[] = {
-    {"Null first", "Zero first"},
-    {"Null second", "Zero second"},
-};
-constexpr zolka::FunctionSpec kFrameSpec =
-    zolka::function_spec("TFRAME", "Tframe", "TFR", kFrameArgs, fixture_probe);
-
 // TFRAME(cc, reason): reports a client outcome; cc "none" decides nothing;
 // cc "long" produces a result longer than the interpreter's buffer.
 void frame_work(zolka::Call& call) {
@@ -44,10 +37,23 @@ void frame_work(zolka::Call& call) {
                      zolka::parse_number(second.strptr, second.strlength));
 }
 
+constexpr zolka::ArgSpec kFrameArgs[] = {
+    {"Null first", "Zero first"},
+    {"Null second", "Zero second"},
+};
+constexpr zolka::FunctionSpec kFrameSpec = {
+    .name = "TFRAME",
+    .trace_name = "Tframe",
+    .category = "TFR",
+    .args = kFrameArgs,
+    .connection_probe = fixture_probe,
+    .work = frame_work,
+};
+
 }  // namespace
 
 ZOLKA_FUNCTION(TFRAME) {
-  return zolka::run_function(kFrameSpec, argc, argv, result, frame_work);
+  return zolka::run_function(kFrameSpec, argc, argv, result);
 }
 
 namespace zolka_test {

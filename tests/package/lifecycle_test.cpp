@@ -1,15 +1,11 @@
 // Loading the package, re-initialising it, and taking it away again.
 #include <gtest/gtest.h>
 
+#include "package/function_table.h"
 #include "tests/harness/rexx_host.h"
 
 namespace zolka_test {
 namespace {
-
-constexpr const char* kAllFunctions[] = {
-    "ZOLKACONN", "ZOLKADISC",  "ZOLKAOPEN", "ZOLKACLOSE", "ZOLKAGET",    "ZOLKAPUT",
-    "ZOLKAINQ",  "ZOLKASET",   "ZOLKACMIT", "ZOLKABACK",  "ZOLKABROWSE", "ZOLKAHXT",
-    "ZOLKACONS", "ZOLKAEVENT", "ZOLKATM",   "ZOLKATERM",  "ZOLKAINIT"};
 
 TEST(Lifecycle, InitAnswersWithBannerAndZeroStatus) {
   ScriptRun run = run_rexx(
@@ -74,15 +70,16 @@ TEST(Lifecycle, ConsRepublishesAndResetsStatus) {
 TEST(Lifecycle, TermRemovesEveryFunctionAndKeepsStatus) {
   std::string script(kLoadPackage);
   script += "before = 0\n";
-  for (const char* function : kAllFunctions) {
-    script += "if RxFuncQuery('" + std::string(function) + "') = 0 then before = before + 1\n";
+  for (const zolka::PackageFunction& function : zolka::package_functions()) {
+    script += "if RxFuncQuery('" + std::string(function.declaration.name) +
+              "') = 0 then before = before + 1\n";
   }
   script +=
       "ZOLKA.LASTRC = 'kept'\n"
       "t = ZOLKATERM()\n";
-  for (const char* function : kAllFunctions) {
-    script += "if RxFuncQuery('" + std::string(function) + "') = 0 then callable = callable '" +
-              function + "'\n";
+  for (const zolka::PackageFunction& function : zolka::package_functions()) {
+    const std::string name = function.declaration.name;
+    script += "if RxFuncQuery('" + name + "') = 0 then callable = callable '" + name + "'\n";
   }
   ScriptRun run = run_rexx(script);
   ASSERT_EQ(run.start_rc, 0);
