@@ -12,6 +12,7 @@
 #include "engine/defaults.h"
 #include "engine/names.h"
 #include "kxqm_json.h"
+#include "kxqm_message_text.h"
 #include "kxqm_monitor.h"
 #include "kxqm_progress.h"
 #include "kxqm_show.h"
@@ -42,9 +43,9 @@ std::vector<std::string> existing_qmgrs() {
   std::vector<std::string> names;
   for (const auto& n : admin::list_qmgrs()) {
     if (admin::qmgr_presence(n) == admin::Presence::kDeleted) {
-      std::cerr << "kxqm: note: queue manager '" << n
-                << "' was deleted from its database on another machine; 'kxqm detach " << n
-                << "' forgets it here\n";
+      std::cerr << "kxqm: note: queue manager '" << printable(n)
+                << "' was deleted from its database on another machine; 'kxqm detach "
+                << printable(n) << "' forgets it here\n";
       continue;
     }
     names.push_back(n);

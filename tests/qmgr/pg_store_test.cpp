@@ -387,6 +387,45 @@ TEST_F(PgStoreTest, StatementTimingOutBreaksTheConnection) {
   EXPECT_TRUE(depth_becomes("SLOW", "Q", 0)) << "the broken connection's put was backed out";
 }
 
+// The server ends a session on its own and says why ("FATAL: terminating
+// connection ..."): the program hears of it as a broken connection, and
+// nothing of the server's words reaches its standard error.
+TEST_F(PgStoreTest, TheServersNoticesNeverReachTheProgramsStandardError) {
+  admin::StorePlace place = new_place();
+  // An idle session ends after 300 ms: a waiting get is idle to the server.
+  place.url = with_option(place.url, "options=-c%20idle_session_timeout%3D300");
+  ASSERT_TRUE(admin::create_qmgr("QUIET", "", place).ok);
+  define_queue(default_local_queue("Q"), "QUIET");
+  const std::string err = home_ + "/child.err";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (freopen(err.c_str(), "w", stderr) == nullptr) _exit(99);
+    KXHCONN h = 0;
+    KXLONG cc, reason;
+    KXCONN("QUIET", &h, &cc, &reason);
+    if (reason != KXRC_NONE) _exit(98);
+    KXOD od;
+    kx_init_od(&od);
+    std::memcpy(od.ObjectName, "Q", 1);
+    KXHOBJ o = 0;
+    KXOPEN(h, &od, KXOO_INPUT_SHARED, &o, &cc, &reason);
+    KXMD md;
+    kx_init_md(&md);
+    KXGMO gmo;
+    kx_init_gmo(&gmo);
+    gmo.Options = KXGMO_WAIT;
+    gmo.WaitInterval = 60000;
+    char buffer[8];
+    KXLONG length = 0;
+    KXGET(h, o, &md, &gmo, sizeof buffer, buffer, &length, &cc, &reason);
+    _exit(reason == KXRC_CONNECTION_BROKEN ? 0 : 97);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(slurp(err), "");
+}
+
 // The network between a client and the server drops: calls in flight and
 // calls after answer with a broken connection, a waiting get included, and
 // once the network is back the next connect works and finds only what was
