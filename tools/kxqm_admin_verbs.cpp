@@ -11,6 +11,9 @@
 #include "channel/channel.h"
 #include "engine/defaults.h"
 #include "engine/names.h"
+#include "kxqm_json.h"
+#include "kxqm_message_text.h"
+#include "kxqm_monitor.h"
 #include "kxqm_progress.h"
 #include "kxqm_show.h"
 #include "kxqm_status.h"
@@ -40,9 +43,9 @@ std::vector<std::string> existing_qmgrs() {
   std::vector<std::string> names;
   for (const auto& n : admin::list_qmgrs()) {
     if (admin::qmgr_presence(n) == admin::Presence::kDeleted) {
-      std::cerr << "kxqm: note: queue manager '" << n
-                << "' was deleted from its database on another machine; 'kxqm detach " << n
-                << "' forgets it here\n";
+      std::cerr << "kxqm: note: queue manager '" << printable(n)
+                << "' was deleted from its database on another machine; 'kxqm detach "
+                << printable(n) << "' forgets it here\n";
       continue;
     }
     names.push_back(n);
@@ -360,7 +363,16 @@ int run_show(const Args& a) {
       if (!r.ok) return fail(r.error);
       for (const auto& each : all)
         if (each.id == q.id) q = each;
-      show_queue(out, q, json);
+      std::optional<Activity> activity;
+      if (q.get(QueueInt::kQueueType) == KXQT_LOCAL) {
+        admin::QueueMonitor m;
+        r = qm.read_monitor(q.id, &m);
+        if (!r.ok) return fail(r.error);
+        activity = activity_since_reset(
+            m, local_epoch_ms(q.text(QueueText::kCreationDate), q.text(QueueText::kCreationTime)),
+            epoch_now_ms());
+      }
+      show_queue(out, q, activity ? &*activity : nullptr, json);
     } else {
       std::vector<QueueDefinition> queues;
       std::vector<ConnectionInfo> connections;
