@@ -325,7 +325,8 @@ const std::vector<Command>& commands() {
        run_watch},
       {"Channels",
        "channel",
-       "kxqm channel QM XMITQ TOQM [--name NAME] [--batch N] [--wait SECONDS]",
+       "kxqm channel QM XMITQ TOQM [--name NAME] [--batch N] [--wait SECONDS] [--continuous "
+       "[--retry SECONDS]]",
        "Moves the messages of transmission queue XMITQ on QM to their destination\n"
        "queues on queue manager TOQM, each exactly once, even when interrupted\n"
        "(run it again to finish).  A message that cannot be put on its destination\n"
@@ -337,8 +338,14 @@ const std::vector<Command>& commands() {
        "standard error shows how many messages it has moved so far.\n"
        "  --name NAME            the channel's name (default: XMITQ, cut to 20 characters)\n"
        "  --batch N              messages per unit of work (1-10000, default 50)\n"
-       "  --wait SECONDS         wait this long for more messages before ending (default 0)\n",
-       {{"--name", "--batch", "--wait"}, with_help({})},
+       "  --wait SECONDS         wait this long for more messages before ending (default 0)\n"
+       "  --continuous           run until stopped, as a service: wait for messages\n"
+       "                         for as long as it runs, and when the channel has to\n"
+       "                         stop, say why on standard error and start it again\n"
+       "                         after --retry; SIGINT or SIGTERM end it with status 0\n"
+       "  --retry SECONDS        with --continuous: the pause before starting again\n"
+       "                         after a failure (0.1-3600, default 10)\n",
+       {{"--name", "--batch", "--wait", "--retry"}, with_help({"--continuous"})},
        3,
        3,
        run_channel},

@@ -26,16 +26,6 @@ namespace kxqm::tool {
 
 namespace {
 
-// Sleeps for ms, waking early when a stop signal came.
-void pause_unless_stopped(std::int64_t ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!stop_signal() && std::chrono::steady_clock::now() < until) {
-    auto left = until - std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(
-        std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50)));
-  }
-}
-
 // The local time now, as "2024-05-01 12:00:00".
 std::string local_time() {
   std::time_t now = std::time(nullptr);
@@ -230,8 +220,7 @@ int run_watch(const Args& a) {
   Readings readings;
   for (long shown = 0; !stop_signal() && (count < 0 || shown < count); ++shown) {
     if (shown > 0) {
-      pause_unless_stopped(interval_ms);
-      if (stop_signal()) break;
+      if (sleep_unless_stopped(interval_ms)) break;
     }
     std::vector<QueueDefinition> queues;
     r = qm->list_queues(&queues);

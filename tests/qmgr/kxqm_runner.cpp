@@ -101,6 +101,10 @@ std::string KxqmRunner::output_so_far(const Background& b) {
   return slurp(b.out_path);
 }
 
+std::string KxqmRunner::errors_so_far(const Background& b) {
+  return slurp(b.err_path);
+}
+
 CommandRun KxqmRunner::finish(const Background& b) {
   CommandRun r;
   if (b.pid > 0) r.status = wait_status(b.pid);
