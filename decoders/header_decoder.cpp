@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/number.h"
+#include "core/text.h"
 #include "decoders/message_checks.h"
 
 namespace zolka {
@@ -34,13 +36,9 @@ void write_fields(const MessageView& header, std::span<const HeaderField> fields
                   DecoderOutput& out) {
   for (const HeaderField& field : fields) {
     if (field.width == 0) {
-      char number[16];
-      const int length = std::snprintf(
-          number, sizeof number, "%lu",
-          static_cast<unsigned long>(static_cast<uint32_t>(header.int32_at(field.offset))));
-      out.set(field.suffix, std::string_view(number, static_cast<size_t>(length)));
+      out.set(field.suffix, NumberText(header.int32_at(field.offset)).view());
     } else {
-      out.set(field.suffix, text_field(header.bytes + field.offset, field.width));
+      out.set(field.suffix, text_of(header.bytes + field.offset, field.width));
     }
   }
 }

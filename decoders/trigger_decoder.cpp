@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/number.h"
+#include "core/text.h"
 #include "decoders/message_checks.h"
 #include "kxic.h"
 
@@ -58,20 +60,20 @@ bool is_blank(const char* field, size_t width) {
 // "Looking at QN  ", "Doing AID ", "Looking at ZLIST ": the suffix padded
 // to four places, and followed by one blank when it fills them.
 void trace_step(DecoderOutput& out, const char* verb, const char* suffix) {
-  DecoderTrace line(out);
+  TraceLine line = out.trace();
   line << verb << suffix;
   const size_t length = std::strlen(suffix);
   line << (length >= 4 ? " " : std::string_view("    ", 4 - length));
 }
 
 void trace_field_bytes(DecoderOutput& out, const char* field, size_t width) {
-  DecoderTrace(out) << "Data /" << std::string_view(field, width) << "/";
+  out.trace() << "Data /" << std::string_view(field, width) << "/";
 }
 
 void trace_recognition(DecoderOutput& out, int mode, const char (&identifier)[5],
                        const char (&version_chars)[5], int32_t version) {
-  DecoderTrace(out) << "Action " << mode << " Header /" << identifier << "/ Versionc /"
-                    << version_chars << "/ Version /" << static_cast<long>(version) << "/ ";
+  out.trace() << "Action " << mode << " Header /" << identifier << "/ Versionc /" << version_chars
+              << "/ Version /" << static_cast<long>(version) << "/ ";
 }
 
 void append_listed(char (&zlist)[kZlistSize], size_t* length, const char* suffix) {
@@ -83,8 +85,8 @@ void append_listed(char (&zlist)[kZlistSize], size_t* length, const char* suffix
 
 bool check_trigger_message(int32_t claimed_length, const char* bytes, size_t real_length,
                            DecoderOutput& out, MessageView* message, DecodeFailure* failure) {
-  DecoderTrace(out) << "Obtained the Trigger Message. Length " << static_cast<long>(claimed_length)
-                    << "/" << static_cast<unsigned long>(real_length);
+  out.trace() << "Obtained the Trigger Message. Length " << static_cast<long>(claimed_length) << "/"
+              << static_cast<unsigned long>(real_length);
   if (bytes != nullptr) {
     trace_field_bytes(out, bytes, usable_length(claimed_length, real_length));
   }
@@ -115,7 +117,7 @@ bool check_trigger_message(int32_t claimed_length, const char* bytes, size_t rea
 
 bool check_trigger_data(const char* bytes, size_t length, DecoderOutput& out,
                         DecodeFailure* failure) {
-  DecoderTrace(out) << "Obtained the Trigger Data. Length " << static_cast<unsigned long>(length);
+  out.trace() << "Obtained the Trigger Data. Length " << static_cast<unsigned long>(length);
   trace_field_bytes(out, bytes, length);
   if (length <= 3) {
     failure->set(kTriggerDataTooShort);
@@ -149,19 +151,15 @@ void write_trigger_message(const MessageView& message,
   char zlist[kZlistSize] = {};
   size_t zlist_length = 0;
 
-  DecoderTrace(out) << "Now starting the unpacking ";
+  out.trace() << "Now starting the unpacking ";
   for (const TriggerField& field : kMessageFields) {
     const char* bytes = message.bytes + field.offset;
     trace_step(out, "Looking at ", field.suffix);
     trace_field_bytes(out, bytes, field.width ? field.width : sizeof(int32_t));
     if (field.width == 0) {
-      char number[16];
-      const int length = std::snprintf(
-          number, sizeof number, "%lu",
-          static_cast<unsigned long>(static_cast<uint32_t>(message.int32_at(field.offset))));
-      out.set(field.suffix, std::string_view(number, static_cast<size_t>(length)));
+      out.set(field.suffix, NumberText(message.int32_at(field.offset)).view());
     } else if (!is_blank(bytes, field.width)) {
-      out.set(field.suffix, text_field(bytes, field.width));
+      out.set(field.suffix, text_of(bytes, field.width));
       std::memcpy(trigger_data + field.offset, bytes, field.width);
     } else {
       continue;
@@ -171,7 +169,7 @@ void write_trigger_message(const MessageView& message,
   trace_step(out, "Looking at ", "ZLIST");
   out.set("ZLIST", std::string_view(zlist, zlist_length));
 
-  DecoderTrace(out) << "Setting the PL ";
+  out.trace() << "Setting the PL ";
   std::memcpy(trigger_data + offsetof(KXTMC2, QMgrName), queue_manager, sizeof queue_manager);
   out.set("PL", std::string_view(trigger_data, sizeof trigger_data));
 }
@@ -191,7 +189,7 @@ void write_trigger_data(const char* bytes, DecoderOutput& out) {
     trace_step(out, "Doing ", field.suffix);
     trace_field_bytes(out, field_bytes, field.width);
     if (is_blank(field_bytes, field.width)) continue;
-    out.set(field.suffix, text_field(field_bytes, field.width));
+    out.set(field.suffix, text_of(field_bytes, field.width));
     append_listed(zlist, &zlist_length, field.suffix);
   }
   trace_step(out, "Doing ", "ZLIST");
