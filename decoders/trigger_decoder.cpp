@@ -14,25 +14,28 @@ namespace zolka {
 
 namespace {
 
-constexpr TriggerField kMessageFields[] = {
-    {"QN", "QName", offsetof(KXTM, QName), 48},
-    {"PN", "ProcessName", offsetof(KXTM, ProcessName), 48},
-    {"TD", "TriggerData", offsetof(KXTM, TriggerData), 64},
-    {"AT", "ApplType", offsetof(KXTM, ApplType), 0},
-    {"AID", "ApplId", offsetof(KXTM, ApplId), 256},
-    {"ED", "EnvData", offsetof(KXTM, EnvData), 128},
-    {"UD", "UserData", offsetof(KXTM, UserData), 128},
+using K = StemKind;
+
+constexpr MessageField kMessageFields[] = {
+    {"QN", ZOLKA_FIELD(KXTM, QName), K::kText},
+    {"PN", ZOLKA_FIELD(KXTM, ProcessName), K::kText},
+    {"TD", ZOLKA_FIELD(KXTM, TriggerData), K::kText},
+    {"AT", ZOLKA_FIELD(KXTM, ApplType), K::kNumber},
+    {"AID", ZOLKA_FIELD(KXTM, ApplId), K::kText},
+    {"ED", ZOLKA_FIELD(KXTM, EnvData), K::kText},
+    {"UD", ZOLKA_FIELD(KXTM, UserData), K::kText},
 };
 
-constexpr TriggerField kDataFields[] = {
-    {"QN", "QName", offsetof(KXTMC2, QName), 48},
-    {"PN", "ProcessName", offsetof(KXTMC2, ProcessName), 48},
-    {"TD", "TriggerData", offsetof(KXTMC2, TriggerData), 64},
-    {"AID", "ApplId", offsetof(KXTMC2, ApplId), 256},
-    {"ED", "EnvData", offsetof(KXTMC2, EnvData), 128},
-    {"UD", "UserData", offsetof(KXTMC2, UserData), 128},
-    {"QM", "QMgrName", offsetof(KXTMC2, QMgrName), 48},
+constexpr MessageField kDataFields[] = {
+    {"QN", ZOLKA_FIELD(KXTMC2, QName), K::kText},
+    {"PN", ZOLKA_FIELD(KXTMC2, ProcessName), K::kText},
+    {"TD", ZOLKA_FIELD(KXTMC2, TriggerData), K::kText},
+    {"AID", ZOLKA_FIELD(KXTMC2, ApplId), K::kText},
+    {"ED", ZOLKA_FIELD(KXTMC2, EnvData), K::kText},
+    {"UD", ZOLKA_FIELD(KXTMC2, UserData), K::kText},
+    {"QM", ZOLKA_FIELD(KXTMC2, QMgrName), K::kText},
 };
+static_assert(are_sound_fields(kMessageFields) && are_sound_fields(kDataFields));
 
 // The fields a trigger message and its trigger data string share sit at the
 // same offsets in both, so a message field is copied into PL where it stands.
@@ -42,7 +45,6 @@ static_assert(offsetof(KXTM, TriggerData) == offsetof(KXTMC2, TriggerData));
 static_assert(offsetof(KXTM, ApplId) == offsetof(KXTMC2, ApplId));
 static_assert(offsetof(KXTM, EnvData) == offsetof(KXTMC2, EnvData));
 static_assert(offsetof(KXTM, UserData) == offsetof(KXTMC2, UserData));
-static_assert(sizeof(KXTM) == kTriggerMessageLength && sizeof(KXTMC2) == kTriggerDataLength);
 
 // The longest ZLIST: every suffix of one mode, each with its blank.
 constexpr size_t kZlistSize = 32;
@@ -152,11 +154,11 @@ void write_trigger_message(const MessageView& message,
   size_t zlist_length = 0;
 
   out.trace() << "Now starting the unpacking ";
-  for (const TriggerField& field : kMessageFields) {
+  for (const MessageField& field : kMessageFields) {
     const char* bytes = message.bytes + field.offset;
     trace_step(out, "Looking at ", field.suffix);
-    trace_field_bytes(out, bytes, field.width ? field.width : sizeof(int32_t));
-    if (field.width == 0) {
+    trace_field_bytes(out, bytes, field.width);
+    if (field.kind == StemKind::kNumber) {
       out.set(field.suffix, NumberText(message.int32_at(field.offset)).view());
     } else if (!is_blank(bytes, field.width)) {
       out.set(field.suffix, text_of(bytes, field.width));
@@ -174,17 +176,17 @@ void write_trigger_message(const MessageView& message,
   out.set("PL", std::string_view(trigger_data, sizeof trigger_data));
 }
 
-std::span<const TriggerField> trigger_message_fields() {
+std::span<const MessageField> trigger_message_fields() {
   return kMessageFields;
 }
-std::span<const TriggerField> trigger_data_fields() {
+std::span<const MessageField> trigger_data_fields() {
   return kDataFields;
 }
 
 void write_trigger_data(const char* bytes, DecoderOutput& out) {
   char zlist[kZlistSize] = {};
   size_t zlist_length = 0;
-  for (const TriggerField& field : kDataFields) {
+  for (const MessageField& field : kDataFields) {
     const char* field_bytes = bytes + field.offset;
     trace_step(out, "Doing ", field.suffix);
     trace_field_bytes(out, field_bytes, field.width);
