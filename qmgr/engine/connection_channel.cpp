@@ -6,18 +6,10 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/clock.h"
 #include "engine/connection.h"
 
 namespace kxqm {
-
-namespace {
-
-std::int64_t now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
 
 Outcome Connection::record_channel_batch(std::string_view channel,
                                          std::span<const std::int64_t> seqs) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/clock.h"
 #include "engine/connection.h"
 #include "engine/events.h"
 #include "engine/names.h"
@@ -30,11 +31,6 @@ constexpr auto kWaitSlice = std::chrono::milliseconds(2000);
 
 bool all_zero(const KXBYTE* p, std::size_t n) {
   return std::all_of(p, p + n, [](KXBYTE b) { return b == 0; });
-}
-
-std::int64_t now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
