@@ -23,15 +23,43 @@ constexpr const char* kTake =
     " AND state = 0 ORDER BY priority DESC, seq LIMIT 1 FOR UPDATE SKIP LOCKED)"
     " RETURNING descriptor, data";
 
+// The least a message needs: one table of the columns a message needs and
+// one index for the default delivery order.
+constexpr const char* kMinimalTables =
+    "CREATE TABLE messages(seq bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+    " queue_id bigint NOT NULL, priority bigint NOT NULL, descriptor bytea NOT NULL,"
+    " data bytea NOT NULL);"
+    "CREATE INDEX messages_in_order ON messages(queue_id, priority DESC, seq)";
+constexpr const char* kMinimalInsert =
+    "INSERT INTO messages(queue_id, priority, descriptor, data)"
+    " VALUES($1::bigint, 0, $4::bytea, $5::bytea)";
+constexpr const char* kMinimalTake =
+    "DELETE FROM messages WHERE seq = (SELECT seq FROM messages WHERE queue_id = $1::bigint"
+    " ORDER BY priority DESC, seq LIMIT 1 FOR UPDATE SKIP LOCKED)"
+    " RETURNING descriptor, data";
+
 class Bare {
  public:
-  Bare(const std::string& url, const std::string& schema, bool durable)
+  // A connection to the queue manager in schema, or, with minimal, to the
+  // minimal table made in schema.
+  Bare(const std::string& url, const std::string& schema, bool durable, bool minimal = false)
       : conn_(PQconnectdb(url.c_str())) {
     check(PQstatus(conn_) == CONNECTION_OK, "baseline connect");
     char* q = PQescapeIdentifier(conn_, schema.data(), schema.size());
-    exec("SET search_path TO " + std::string(q));
+    quoted_schema_ = q;
     PQfreemem(q);
     exec(durable ? "SET synchronous_commit = on" : "SET synchronous_commit = off");
+    exec("SET client_min_messages = warning");
+    if (minimal) {
+      exec("CREATE SCHEMA " + quoted_schema_);
+      exec("SET search_path TO " + quoted_schema_);
+      exec(kMinimalTables);
+      queue_ = 1;
+      prepare("insert", kMinimalInsert, 5);
+      prepare("take", kMinimalTake, 1);
+      return;
+    }
+    exec("SET search_path TO " + quoted_schema_);
     PGresult* r = PQexec(conn_, "SELECT id FROM queues WHERE name = 'BENCH.Q'");
     check(PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1, "baseline queue");
     queue_ = std::strtoll(PQgetvalue(r, 0, 0), nullptr, 10);
@@ -39,6 +67,8 @@ class Bare {
     prepare("insert", kInsert, 5);
     prepare("take", kTake, 1);
   }
+
+  void drop_schema() { exec("DROP SCHEMA " + quoted_schema_ + " CASCADE"); }
   ~Bare() { PQfinish(conn_); }
 
   void exec(const std::string& sql) {
@@ -83,11 +113,14 @@ class Bare {
 
  private:
   void prepare(const char* name, const char* sql, int params) {
-    PGresult* r = PQprepare(conn_, name, sql, params, nullptr);
+    // bigint, bigint, then bytea: the insert's parameters, the take's first.
+    const Oid types[] = {20, 20, 17, 17, 17};
+    PGresult* r = PQprepare(conn_, name, sql, params, types);
     check(PQresultStatus(r) == PGRES_COMMAND_OK, "baseline prepare");
     PQclear(r);
   }
   PGconn* conn_;
+  std::string quoted_schema_;
   long long queue_ = 0;
 };
 
@@ -109,6 +142,20 @@ double pg_baseline_rate(const std::string& url, const std::string& schema, const
     if (c.unit_of_work && (i + 1) % kUnit == 0) db.exec("COMMIT");
   }
   return n / seconds_since(start);
+}
+
+double pg_minimal_rate(const std::string& url, const std::string& schema, int n) {
+  Bare db(url, schema, false, true);
+  std::string payload(100, 'p');
+  std::vector<char> buffer(100);
+  auto start = Clock::now();
+  for (int i = 0; i < n; ++i) {
+    db.insert(payload, false, i);
+    check(db.take(&buffer), "minimal take (queue empty)");
+  }
+  double rate = n / seconds_since(start);
+  db.drop_schema();
+  return rate;
 }
 
 double pg_baseline_consumers_rate(const std::string& url, const std::string& schema, int consumers,

@@ -38,6 +38,8 @@ Outcome Connection::connect(std::string_view requested_name, std::unique_ptr<Con
       return Outcome::fail(KXRC_Q_MGR_NOT_AVAILABLE);
     case LocateResult::kNoSpace:
       return Outcome::fail(KXRC_Q_SPACE_NOT_AVAILABLE);
+    case LocateResult::kNotAuthorized:
+      return Outcome::fail(KXRC_NOT_AUTHORIZED);
   }
   StoreStatus status;
   c->session_ = c->store_->open_session(&status);

@@ -3,6 +3,28 @@
 
 namespace kxqm {
 
+namespace {
+
+std::string mark(int n) {
+  std::string m = "?";
+  m += std::to_string(n);
+  return m;
+}
+
+// ", c1, c2, ..." and ", ?first, ?first+1, ..." for the columns of tables.
+void column_list(std::initializer_list<std::span<const char* const>> tables, int first,
+                 std::string* columns, std::string* values) {
+  int i = first;
+  for (std::span<const char* const> table : tables) {
+    for (const char* c : table) {
+      *columns += std::string(", ") + c;
+      *values += ", " + mark(i++);
+    }
+  }
+}
+
+}  // namespace
+
 std::string column_definitions(std::span<const char* const> columns, const char* type) {
   std::string out;
   for (const char* c : columns) {
@@ -25,30 +47,48 @@ std::string queue_select_sql() {
   return sql;
 }
 
-std::string queue_insert_sql(char mark) {
-  const std::string m(1, mark);
+std::string queue_insert_sql() {
   std::string cols = "INSERT INTO queues(name, dynamic_owner";
-  std::string vals = ") VALUES(" + m + "1, " + m + "2";
-  int i = 3;
-  for (std::span<const char* const> table : {std::span<const char* const>(kQueueIntColumns),
-                                             std::span<const char* const>(kQueueTextColumns)}) {
-    for (const char* c : table) {
-      cols += std::string(", ") + c;
-      vals += ", " + m + std::to_string(i++);
-    }
-  }
-  return cols + vals + ")";
+  std::string vals = ") VALUES(?1, ?2";
+  column_list({kQueueIntColumns, kQueueTextColumns}, 3, &cols, &vals);
+  return cols + vals + ") RETURNING id";
 }
 
-FlagUpdates flag_update_sql(char mark) {
-  const std::string id = std::string(1, mark) + "1";
+FlagUpdates flag_update_sql() {
   FlagUpdates u;
   for (std::size_t i = 0; i < kQueueIntCount; ++i) {
     const std::string c = kQueueIntColumns[i];
-    u.off_if_on[i] = "UPDATE queues SET " + c + " = 0 WHERE id = " + id + " AND " + c + " = 1";
-    u.on[i] = "UPDATE queues SET " + c + " = 1 WHERE id = " + id;
+    u.off_if_on[i] = "UPDATE queues SET " + c + " = 0 WHERE id = ?1 AND " + c + " = 1";
+    u.on[i] = "UPDATE queues SET " + c + " = 1 WHERE id = ?1";
   }
   return u;
+}
+
+std::string qmgr_select_sql() {
+  std::string s = "SELECT name";
+  for (const char* c : kQmgrIntColumns) s += std::string(", ") + c;
+  for (const char* c : kQmgrTextColumns) s += std::string(", ") + c;
+  return s + " FROM queue_manager";
+}
+
+std::string qmgr_insert_sql() {
+  std::string cols = "INSERT INTO queue_manager(name";
+  std::string vals = ") VALUES(?1";
+  column_list({kQmgrIntColumns, kQmgrTextColumns}, 2, &cols, &vals);
+  return cols + vals + ")";
+}
+
+std::string qmgr_update_sql() {
+  std::string s = "UPDATE queue_manager SET ";
+  int i = 1;
+  for (std::span<const char* const> table : {std::span<const char* const>(kQmgrIntColumns),
+                                             std::span<const char* const>(kQmgrTextColumns)}) {
+    for (const char* c : table) {
+      s += std::string(i > 1 ? ", " : "") + c + " = " + mark(i);
+      ++i;
+    }
+  }
+  return s;
 }
 
 }  // namespace kxqm

@@ -1,7 +1,6 @@
-// attribute_sql.h: SQL text made from the attribute column tables, shared by
-// both stores.  Placeholders are numbered parameters written with the
-// store's mark: '$' for PostgreSQL ($1), '?' for SQLite (?1).  Only the
-// program's own column names go into the text; values are always bound.
+// attribute_sql.h: SQL text made from the attribute column tables, in the
+// store's one dialect (sql_driver.h): numbered parameters ?1, ?2, ...  Only
+// the program's own column names go into the text; values are always bound.
 #pragma once
 
 #include <array>
@@ -19,26 +18,33 @@ std::string column_definitions(std::span<const char* const> columns, const char*
 // <open for input>, <open for output> FROM queues q", without a WHERE.
 std::string queue_select_sql();
 
-// "INSERT INTO queues(name, dynamic_owner, <ints>, <texts>) VALUES(m1, m2, ...)".
-std::string queue_insert_sql(char mark);
+// "INSERT INTO queues(name, dynamic_owner, <ints>, <texts>) VALUES(?1, ?2,
+// ...) RETURNING id".
+std::string queue_insert_sql();
 
-// "UPDATE queues SET column = m1 WHERE id = m2" for each column.
+// "UPDATE queues SET column = ?1 WHERE id = ?2" for each column.
 template <std::size_t N>
-std::array<std::string, N> column_update_sql(const std::array<const char*, N>& columns, char mark) {
+std::array<std::string, N> column_update_sql(const std::array<const char*, N>& columns) {
   std::array<std::string, N> out;
-  const std::string one = std::string(1, mark) + "1";
-  const std::string two = std::string(1, mark) + "2";
   for (std::size_t i = 0; i < N; ++i)
-    out[i] = std::string("UPDATE queues SET ") + columns[i] + " = " + one + " WHERE id = " + two;
+    out[i] = std::string("UPDATE queues SET ") + columns[i] + " = ?1 WHERE id = ?2";
   return out;
 }
 
-// For every integer column: "UPDATE queues SET c = 0 WHERE id = m1 AND c = 1"
-// and "UPDATE queues SET c = 1 WHERE id = m1".
+// For every integer column: "UPDATE queues SET c = 0 WHERE id = ?1 AND c = 1"
+// and "UPDATE queues SET c = 1 WHERE id = ?1".
 struct FlagUpdates {
   std::array<std::string, kQueueIntCount> off_if_on;
   std::array<std::string, kQueueIntCount> on;
 };
-FlagUpdates flag_update_sql(char mark);
+FlagUpdates flag_update_sql();
+
+// The queue manager's row: "SELECT name, <ints>, <texts> FROM
+// queue_manager", "INSERT INTO queue_manager(name, <ints>, <texts>)
+// VALUES(?1, ...)" and "UPDATE queue_manager SET <int> = ?1, ..., <text>
+// = ?n" (every attribute, the name stays).
+std::string qmgr_select_sql();
+std::string qmgr_insert_sql();
+std::string qmgr_update_sql();
 
 }  // namespace kxqm

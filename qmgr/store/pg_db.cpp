@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -88,73 +90,6 @@ StoreStatus status_of_sqlstate(std::string_view state) {
   return StoreStatus::kFailed;
 }
 
-Params& Params::add(unsigned type, const char* value, std::size_t length) {
-  types_.push_back(type);
-  values_.push_back(value);
-  lengths_.push_back(static_cast<int>(length));
-  formats_.push_back(1);
-  return *this;
-}
-
-Params& Params::integer(std::int64_t v) {
-  auto bytes = std::make_unique<char[]>(8);
-  auto u = static_cast<std::uint64_t>(v);
-  for (int i = 7; i >= 0; --i) {
-    bytes[i] = static_cast<char>(u & 0xff);
-    u >>= 8;
-  }
-  const char* p = bytes.get();
-  integers_.push_back(std::move(bytes));
-  return add(kInt8Oid, p, 8);
-}
-
-Params& Params::null_integer() {
-  return add(kInt8Oid, nullptr, 0);
-}
-
-Params& Params::text(std::string_view v) {
-  // An empty value still needs a non-null pointer: null means SQL NULL.
-  return add(kTextOid, v.empty() ? "" : v.data(), v.size());
-}
-
-Params& Params::bytes(std::span<const std::uint8_t> v) {
-  return add(kByteaOid, v.empty() ? "" : reinterpret_cast<const char*>(v.data()), v.size());
-}
-
-Params& Params::bytes(std::string_view v) {
-  return add(kByteaOid, v.empty() ? "" : v.data(), v.size());
-}
-
-Params& Params::null_bytes() {
-  return add(kByteaOid, nullptr, 0);
-}
-
-std::int64_t Rows::changed() const {
-  const char* n = PQcmdTuples(r_);
-  return (n && *n) ? std::strtoll(n, nullptr, 10) : 0;
-}
-
-std::int64_t Rows::integer(int row, int col) const {
-  if (PQgetisnull(r_, row, col)) return 0;
-  const auto* p = reinterpret_cast<const unsigned char*>(PQgetvalue(r_, row, col));
-  int n = PQgetlength(r_, row, col);
-  if (n != 2 && n != 4 && n != 8) throw PgError{StoreStatus::kDamaged, {}};
-  std::uint64_t u = 0;
-  for (int i = 0; i < n; ++i) u = (u << 8) | p[i];
-  // Sign-extend the shorter types.
-  int unused = 64 - 8 * n;
-  return unused ? static_cast<std::int64_t>(u << unused) >> unused : static_cast<std::int64_t>(u);
-}
-
-std::string Rows::text(int row, int col) const {
-  return std::string(PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col)));
-}
-
-std::span<const std::uint8_t> Rows::bytes(int row, int col) const {
-  return {reinterpret_cast<const std::uint8_t*>(PQgetvalue(r_, row, col)),
-          static_cast<std::size_t>(PQgetlength(r_, row, col))};
-}
-
 std::unique_ptr<Server> Server::connect(const std::string& url, StoreStatus* status,
                                         std::string* error) {
   *status = StoreStatus::kConnectionBroken;
@@ -189,7 +124,7 @@ std::unique_ptr<Server> Server::connect(const std::string& url, StoreStatus* sta
   std::unique_ptr<Server> server(new Server(conn));
   try {
     server->run(kSessionSettings);
-  } catch (const PgError& e) {
+  } catch (const sql::Failure& e) {
     *status = e.status;
     *error = "the server refused the session's settings";
     return nullptr;
@@ -210,34 +145,109 @@ void Server::close() {
 
 void Server::fail(PGresult* r) {
   const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-  std::string sqlstate = state ? state : "";
-  if (r) PQclear(r);
+  std::string_view sqlstate = state ? state : "";
   StoreStatus status = (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK)
                            ? StoreStatus::kConnectionBroken
                            : status_of_sqlstate(sqlstate);
+  if (r) PQclear(r);
   if (status == StoreStatus::kConnectionBroken) close();
-  throw PgError{status, sqlstate};
+  throw sql::Failure{status};
 }
 
-Rows Server::run(const std::string& sql, const Params& params) {
-  if (conn_ == nullptr) throw PgError{StoreStatus::kConnectionBroken, {}};
+sql::Rows Server::run(const char* sql, const sql::Params& params) {
+  if (conn_ == nullptr) throw sql::Failure{StoreStatus::kConnectionBroken};
+  using Kind = sql::Params::Kind;
+  const int count = params.count();
+  for (int i = 0; i < count; ++i) {
+    const sql::Params::Value& v = params[i];
+    if (v.size > static_cast<std::size_t>(INT_MAX)) throw sql::Failure{StoreStatus::kFailed};
+    formats_[i] = 1;
+    switch (v.kind) {
+      case Kind::kNull:
+        types_[i] = v.bytes_type ? kByteaOid : kInt8Oid;
+        values_[i] = nullptr;
+        lengths_[i] = 0;
+        break;
+      case Kind::kInteger: {
+        auto u = static_cast<std::uint64_t>(v.integer);
+        for (int b = 7; b >= 0; --b) {
+          integers_[i][b] = static_cast<char>(u & 0xff);
+          u >>= 8;
+        }
+        types_[i] = kInt8Oid;
+        values_[i] = integers_[i];
+        lengths_[i] = 8;
+        break;
+      }
+      case Kind::kName:
+      case Kind::kText:
+      case Kind::kBytes:
+        // Names are text; free text and bytes are bytea, so that any byte
+        // survives.  An empty value still needs a pointer: null is NULL.
+        types_[i] = v.kind == Kind::kName ? kTextOid : kByteaOid;
+        values_[i] = v.size ? v.data : "";
+        lengths_[i] = static_cast<int>(v.size);
+        break;
+    }
+  }
   auto it = prepared_.find(sql);
+  char name[16];
   if (it == prepared_.end()) {
-    std::string name = "k" + std::to_string(prepared_.size() + 1);
-    PGresult* r = PQprepare(conn_, name.c_str(), sql.c_str(), params.count(), params.types());
+    const int number = static_cast<int>(prepared_.size()) + 1;
+    std::snprintf(name, sizeof name, "k%d", number);
+    PGresult* r = PQprepare(conn_, name, sql::dollar_marks(sql).c_str(), count, types_);
     if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(r);
     PQclear(r);
-    it = prepared_.emplace(sql, std::move(name)).first;
+    it = prepared_.emplace(sql, number).first;
+  } else {
+    std::snprintf(name, sizeof name, "k%d", it->second);
   }
-  PGresult* r = PQexecPrepared(conn_, it->second.c_str(), params.count(), params.values(),
-                               params.lengths(), params.formats(), 1);
+  PGresult* r = PQexecPrepared(conn_, name, count, values_, lengths_, formats_, 1);
   ExecStatusType st = PQresultStatus(r);
   if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) fail(r);
-  return Rows(r);
+  return sql::Rows(this, r, PQntuples(r) > 0);
+}
+
+bool Server::step(void* handle, int* row) {
+  if (*row + 1 >= PQntuples(static_cast<PGresult*>(handle))) return false;
+  ++*row;
+  return true;
+}
+
+bool Server::is_null(void* handle, int row, int col) {
+  return PQgetisnull(static_cast<PGresult*>(handle), row, col) != 0;
+}
+
+std::int64_t Server::integer(void* handle, int row, int col) {
+  auto* r = static_cast<PGresult*>(handle);
+  if (PQgetisnull(r, row, col)) return 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(PQgetvalue(r, row, col));
+  int n = PQgetlength(r, row, col);
+  if (n != 2 && n != 4 && n != 8) throw sql::Failure{StoreStatus::kDamaged};
+  std::uint64_t u = 0;
+  for (int i = 0; i < n; ++i) u = (u << 8) | p[i];
+  // Sign-extend the shorter types.
+  int unused = 64 - 8 * n;
+  return unused ? static_cast<std::int64_t>(u << unused) >> unused : static_cast<std::int64_t>(u);
+}
+
+std::span<const std::uint8_t> Server::bytes(void* handle, int row, int col) {
+  auto* r = static_cast<PGresult*>(handle);
+  return {reinterpret_cast<const std::uint8_t*>(PQgetvalue(r, row, col)),
+          static_cast<std::size_t>(PQgetlength(r, row, col))};
+}
+
+std::int64_t Server::changed(void* handle) {
+  const char* n = PQcmdTuples(static_cast<PGresult*>(handle));
+  return (n && *n) ? std::strtoll(n, nullptr, 10) : 0;
+}
+
+void Server::finish(void* handle) noexcept {
+  PQclear(static_cast<PGresult*>(handle));
 }
 
 void Server::exec(const std::string& sql) {
-  if (conn_ == nullptr) throw PgError{StoreStatus::kConnectionBroken, {}};
+  if (conn_ == nullptr) throw sql::Failure{StoreStatus::kConnectionBroken};
   PGresult* r = PQexec(conn_, sql.c_str());
   ExecStatusType st = PQresultStatus(r);
   if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) fail(r);
@@ -245,9 +255,9 @@ void Server::exec(const std::string& sql) {
 }
 
 std::string Server::quote(std::string_view identifier) {
-  if (conn_ == nullptr) throw PgError{StoreStatus::kConnectionBroken, {}};
+  if (conn_ == nullptr) throw sql::Failure{StoreStatus::kConnectionBroken};
   char* q = PQescapeIdentifier(conn_, identifier.data(), identifier.size());
-  if (q == nullptr) throw PgError{StoreStatus::kFailed, {}};
+  if (q == nullptr) throw sql::Failure{StoreStatus::kFailed};
   std::string out(q);
   PQfreemem(q);
   return out;
@@ -268,24 +278,25 @@ void Server::wait_readable(std::chrono::milliseconds timeout) {
   poll(&p, 1, static_cast<int>(std::min<std::int64_t>(timeout.count(), 1 << 30)));
 }
 
-Transaction::Transaction(Server& server, bool durable) : server_(server) {
-  server_.exec(durable ? "BEGIN" : "BEGIN; SET LOCAL synchronous_commit = off");
-  open_ = true;
+void Server::begin(sql::TxKind kind, sql::Durability durability) {
+  if (kind == sql::TxKind::kRead)
+    exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  else
+    exec(durability == sql::Durability::kDurable ? "BEGIN"
+                                                 : "BEGIN; SET LOCAL synchronous_commit = off");
 }
 
-Transaction::~Transaction() {
-  if (open_ && !server_.broken()) {
-    try {
-      server_.exec("ROLLBACK");
-    } catch (const PgError&) {
-      // The session is closed then; nothing is left to roll back.
-    }
+void Server::commit() {
+  exec("COMMIT");
+}
+
+void Server::rollback() noexcept {
+  if (conn_ == nullptr) return;
+  try {
+    exec("ROLLBACK");
+  } catch (const sql::Failure&) {
+    // The session is closed then; nothing is left to roll back.
   }
-}
-
-void Transaction::commit() {
-  open_ = false;
-  server_.exec("COMMIT");
 }
 
 }  // namespace kxqm::pg

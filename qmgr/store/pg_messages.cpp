@@ -22,13 +22,18 @@
 // rows in the order of their ids.
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstring>
 #include <string>
 
 #include "store/pg_session.h"
 
 namespace kxqm::pg {
+
+using sql::Durability;
+using sql::Params;
+using sql::Rows;
+using sql::Transaction;
+using sql::TxKind;
 
 namespace {
 
@@ -205,50 +210,6 @@ constexpr const char* kBackoutSql =
 
 }  // namespace
 
-void PgSession::announce(std::int64_t queue_id) {
-  server_->run("SELECT pg_notify($1 || $2::text, $2::text)",
-               Params().text(channel_prefix_).integer(queue_id));
-}
-
-std::int64_t PgSession::finishing_connection() const {
-  return own_connections_.empty() ? 0 : *own_connections_.begin();
-}
-
-void PgSession::take_notifications() {
-  if (listening_.empty()) return;
-  server_->take_notifications([&](std::string_view payload) {
-    std::int64_t id = 0;
-    auto [end, ec] = std::from_chars(payload.data(), payload.data() + payload.size(), id);
-    if (ec == std::errc() && end == payload.data() + payload.size()) ++marks_[id];
-  });
-}
-
-std::uint32_t PgSession::change_mark(std::int64_t queue_id) {
-  if (!listening_.count(queue_id) && !server_->broken()) {
-    try {
-      server_->listen(server_->quote(channel_prefix_ + std::to_string(queue_id)));
-      listening_.insert(queue_id);
-    } catch (const PgError&) {
-      // The next look at the queue reports the lost session.
-    }
-  }
-  take_notifications();
-  return marks_[queue_id];
-}
-
-void PgSession::wait_for_change(std::int64_t queue_id, std::uint32_t mark,
-                                std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    take_notifications();
-    if (marks_[queue_id] != mark || server_->broken()) return;
-    auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return;
-    server_->wait_readable(left);
-  }
-}
-
 StoreStatus PgSession::put_message(const NewMessage& m, PutResult* result) {
   if (m.msg_id.size() != kIdLength || m.correl_id.size() != kIdLength) return StoreStatus::kFailed;
   const bool visible = m.owner == 0;
@@ -270,38 +231,38 @@ StoreStatus PgSession::put_message(const NewMessage& m, PutResult* result) {
       p.integer(m.expires_at_ms);
     else
       p.null_integer();
-    p.bytes(m.descriptor).bytes(m.data).text(channel_prefix_);
+    p.bytes(m.descriptor).bytes(m.data).name(channel_prefix_);
     const std::int64_t holder = visible ? finishing_connection() : 0;
     if (holder > 0)
       p.integer(holder);
     else
       p.null_integer();
-    Rows r = server_->run(put_sql(), p);
-    if (r.empty()) {
-      Rows why = server_->run(
-          "SELECT inhibit_put, max_msg_length, depth, max_depth FROM queues WHERE id = $1",
-          Params().integer(m.queue_id));
-      if (why.empty()) return StoreStatus::kNotFound;
-      if (why.integer(0, 0) != 0) return StoreStatus::kPutInhibited;
-      if (why.integer(0, 1) < static_cast<std::int64_t>(m.data.size())) return StoreStatus::kTooBig;
+    Rows r = db_.run(put_sql(), p);
+    if (!r.next()) {
+      Rows why =
+          db_.run("SELECT inhibit_put, max_msg_length, depth, max_depth FROM queues WHERE id = $1",
+                  Params().integer(m.queue_id));
+      if (!why.next()) return StoreStatus::kNotFound;
+      if (why.integer(0) != 0) return StoreStatus::kPutInhibited;
+      if (why.integer(1) < static_cast<std::int64_t>(m.data.size())) return StoreStatus::kTooBig;
       return StoreStatus::kQueueFull;
     }
-    result->seq = r.integer(0, 0);
-    result->priority = static_cast<std::int32_t>(r.integer(0, 1));
-    result->persistent = r.integer(0, 2) != 0;
-    result->depth_after = static_cast<std::int32_t>(r.integer(0, 3));
-    result->max_depth = static_cast<std::int32_t>(r.integer(0, 4));
-    result->trigger_control = r.integer(0, 5) != 0;
-    result->depth_high_event = r.integer(0, 6) != 0;
-    result->depth_high_limit = static_cast<std::int32_t>(r.integer(0, 7));
-    if (r.integer(0, 10) == 0) return StoreStatus::kOk;
-    Rows done = server_->run(
+    result->seq = r.integer(0);
+    result->priority = static_cast<std::int32_t>(r.integer(1));
+    result->persistent = r.integer(2) != 0;
+    result->depth_after = static_cast<std::int32_t>(r.integer(3));
+    result->max_depth = static_cast<std::int32_t>(r.integer(4));
+    result->trigger_control = r.integer(5) != 0;
+    result->depth_high_event = r.integer(6) != 0;
+    result->depth_high_limit = static_cast<std::int32_t>(r.integer(7));
+    if (r.integer(10) == 0) return StoreStatus::kOk;
+    Rows done = db_.run(
         "WITH m AS (UPDATE messages SET state = 0, owner = NULL"
         " WHERE seq = $1 AND owner = $2 AND state = 1 RETURNING queue_id)"
         " SELECT (SELECT count(*) FROM (SELECT pg_notify($3 || queue_id::text, queue_id::text)"
         " FROM m) n)",
-        Params().integer(result->seq).integer(holder).text(channel_prefix_));
-    return done.integer(0, 0) == 1 ? StoreStatus::kOk : StoreStatus::kFailed;
+        Params().integer(result->seq).integer(holder).name(channel_prefix_));
+    return done.next() && done.integer(0) == 1 ? StoreStatus::kOk : StoreStatus::kFailed;
   });
 }
 
@@ -327,32 +288,32 @@ StoreStatus PgSession::take_message(const MessageQuery& q, TakeMode mode, std::i
     const bool two_step = mode == TakeMode::kRemove && owner > 0 && own_connections_.count(owner);
     p.integer(q.now_ms).integer(mode == TakeMode::kRemove ? (two_step ? 3 : 0) : 1).integer(owner);
     p.integer(static_cast<std::int64_t>(buffer.size())).integer(accept_truncated ? 1 : 0);
-    Rows r = server_->run(take_query(q, browse), p);
-    if (r.empty()) return StoreStatus::kNotFound;
-    const bool inhibited = r.integer(0, 0) != 0;
-    if (r.is_null(0, 1)) return inhibited ? StoreStatus::kGetInhibited : StoreStatus::kNoMessage;
-    out->seq = r.integer(0, 1);
-    out->priority = static_cast<std::int32_t>(r.integer(0, 2));
-    out->persistent = r.integer(0, 3) != 0;
-    out->backout_count = static_cast<std::int32_t>(r.integer(0, 4));
-    out->expires_at_ms = r.is_null(0, 5) ? 0 : r.integer(0, 5);
-    auto descriptor = r.bytes(0, 6);
+    Rows r = db_.run(take_query(q, browse), p);
+    if (!r.next()) return StoreStatus::kNotFound;
+    const bool inhibited = r.integer(0) != 0;
+    if (r.is_null(1)) return inhibited ? StoreStatus::kGetInhibited : StoreStatus::kNoMessage;
+    out->seq = r.integer(1);
+    out->priority = static_cast<std::int32_t>(r.integer(2));
+    out->persistent = r.integer(3) != 0;
+    out->backout_count = static_cast<std::int32_t>(r.integer(4));
+    out->expires_at_ms = r.is_null(5) ? 0 : r.integer(5);
+    auto descriptor = r.bytes(6);
     out->descriptor.assign(descriptor.begin(), descriptor.end());
-    auto data = r.bytes(0, 7);
+    auto data = r.bytes(7);
     out->data_length = static_cast<std::int64_t>(data.size());
     std::size_t n = std::min(data.size(), buffer.size());
     if (n > 0) std::memcpy(buffer.data(), data.data(), n);
     if (inhibited) return StoreStatus::kGetInhibited;
     if (data.size() > buffer.size() && !accept_truncated) return StoreStatus::kTruncated;
     if (browse) return StoreStatus::kOk;
-    if (r.integer(0, 12) != 1 || r.is_null(0, 8)) return StoreStatus::kFailed;
-    out->depth_after = static_cast<std::int32_t>(r.integer(0, 8));
-    out->max_depth = static_cast<std::int32_t>(r.integer(0, 9));
-    out->depth_low_event = r.integer(0, 10) != 0;
-    out->depth_low_limit = static_cast<std::int32_t>(r.integer(0, 11));
+    if (r.integer(12) != 1 || r.is_null(8)) return StoreStatus::kFailed;
+    out->depth_after = static_cast<std::int32_t>(r.integer(8));
+    out->max_depth = static_cast<std::int32_t>(r.integer(9));
+    out->depth_low_event = r.integer(10) != 0;
+    out->depth_low_limit = static_cast<std::int32_t>(r.integer(11));
     if (!two_step || !out->persistent) return StoreStatus::kOk;
-    Rows done = server_->run("DELETE FROM messages WHERE seq = $1 AND owner = $2 AND state = 2",
-                             Params().integer(out->seq).integer(owner));
+    Rows done = db_.run("DELETE FROM messages WHERE seq = $1 AND owner = $2 AND state = 2",
+                        Params().integer(out->seq).integer(owner));
     return done.changed() == 1 ? StoreStatus::kOk : StoreStatus::kFailed;
   });
 }
@@ -360,13 +321,13 @@ StoreStatus PgSession::take_message(const MessageQuery& q, TakeMode mode, std::i
 StoreStatus PgSession::commit(std::int64_t owner) {
   take_notifications();
   return guarded([&] {
-    server_->run(commit_sql(), Params().integer(owner).text(channel_prefix_));
+    db_.run(commit_sql(), Params().integer(owner).name(channel_prefix_));
     return StoreStatus::kOk;
   });
 }
 
 void PgSession::backout_rows(std::int64_t owner) {
-  server_->run(kBackoutSql, Params().integer(owner).text(channel_prefix_));
+  db_.run(kBackoutSql, Params().integer(owner).name(channel_prefix_));
 }
 
 StoreStatus PgSession::backout(std::int64_t owner) {
@@ -374,7 +335,7 @@ StoreStatus PgSession::backout(std::int64_t owner) {
   return guarded([&] {
     // Nothing of a unit of work that is undone needs to survive a crash:
     // its rows would be backed out again.
-    Transaction tx(*server_, false);
+    Transaction tx(db_, TxKind::kWrite, Durability::kLazy);
     backout_rows(owner);
     tx.commit();
     return StoreStatus::kOk;

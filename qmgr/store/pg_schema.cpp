@@ -61,57 +61,41 @@ std::string tables_sql() {
          "CREATE INDEX channel_batches_by_owner ON channel_batches(owner) WHERE owner IS NOT NULL;";
 }
 
-const std::string& qmgr_insert_sql() {
-  static const std::string sql = [] {
-    std::string insert = "INSERT INTO queue_manager(name";
-    std::string values = ") VALUES($1";
-    int index = 2;
-    for (const char* c : kQmgrIntColumns) {
-      insert += std::string(", ") + c;
-      values += ", $" + std::to_string(index++);
-    }
-    for (const char* c : kQmgrTextColumns) {
-      insert += std::string(", ") + c;
-      values += ", $" + std::to_string(index++);
-    }
-    return insert + values + ")";
-  }();
-  return sql;
-}
-
 }  // namespace
 
 void create_schema(Server& server, const std::string& schema, const QmgrDefinition& qmgr) {
   const std::string quoted = server.quote(schema);
-  Transaction tx(server);
+  static const std::string insert = qmgr_insert_sql();
+  sql::Transaction tx(server, sql::TxKind::kWrite);
   server.exec("CREATE SCHEMA " + quoted);
-  server.run("SELECT set_config('search_path', $1, true)", Params().text(quoted));
+  server.run("SELECT set_config('search_path', $1, true)", sql::Params().name(quoted));
   server.exec(tables_sql());
   server.run("INSERT INTO meta(key, value) VALUES('schema_version', $1)",
-             Params().integer(kSchemaVersion));
-  Params p;
-  p.text(qmgr.name);
+             sql::Params().integer(kSchemaVersion));
+  sql::Params p;
+  p.name(qmgr.name);
   for (auto v : qmgr.ints) p.integer(v);
-  for (const auto& t : qmgr.texts) p.bytes(t);
-  server.run(qmgr_insert_sql(), p);
+  for (const auto& t : qmgr.texts) p.text(t);
+  server.run(insert, p);
   tx.commit();
 }
 
 bool use_schema(Server& server, const std::string& schema, std::int64_t* schema_oid) {
-  Rows r = server.run(
+  const std::string quoted = server.quote(schema);
+  sql::Rows r = server.run(
       "SELECT set_config('search_path', $1, false),"
       " (SELECT oid::bigint FROM pg_namespace WHERE nspname = $2)",
-      Params().text(server.quote(schema)).text(schema));
-  if (r.empty() || r.is_null(0, 1)) return false;
-  *schema_oid = r.integer(0, 1);
+      sql::Params().name(quoted).name(schema));
+  if (!r.next() || r.is_null(1)) return false;
+  *schema_oid = r.integer(1);
   return true;
 }
 
 bool schema_matches(Server& server) {
   try {
-    Rows r = server.run("SELECT value FROM meta WHERE key = 'schema_version'");
-    return r.count() == 1 && r.integer(0, 0) == kSchemaVersion;
-  } catch (const PgError& e) {
+    sql::Rows r = server.run("SELECT value FROM meta WHERE key = 'schema_version'");
+    return r.next() && r.integer(0) == kSchemaVersion;
+  } catch (const sql::Failure& e) {
     if (e.status == StoreStatus::kConnectionBroken) throw;
     return false;
   }

@@ -9,6 +9,18 @@
 
 namespace kxqm {
 
+namespace {
+// Runs body, turning a failure into its status.
+template <class Body>
+StoreStatus guarded(Body&& body) {
+  try {
+    return body();
+  } catch (const sql::Failure& f) {
+    return f.status;
+  }
+}
+}  // namespace
+
 std::unique_ptr<PgStore> PgStore::open(const std::string& url, const std::string& schema) {
   return std::unique_ptr<PgStore>(new PgStore(url, schema));
 }
@@ -22,7 +34,7 @@ StoreStatus PgStore::create(const std::string& url, const std::string& schema,
   StoreStatus status;
   auto server = pg::Server::connect(url, &status, error);
   if (!server) return status;
-  return pg::guarded([&] {
+  return guarded([&] {
     pg::create_schema(*server, schema, qmgr);
     return StoreStatus::kOk;
   });
@@ -36,7 +48,7 @@ StoreStatus PgStore::drop(const std::string& url, const std::string& schema, std
   StoreStatus status;
   auto server = pg::Server::connect(url, &status, error);
   if (!server) return status;
-  return pg::guarded([&] {
+  return guarded([&] {
     std::int64_t oid = 0;
     if (!pg::use_schema(*server, schema, &oid)) return StoreStatus::kNotFound;
     pg::drop_schema(*server, schema);
@@ -58,7 +70,7 @@ std::unique_ptr<StoreSession> PgStore::open_session(StoreStatus* status, std::st
   auto server = pg::Server::connect(url_, status, error);
   if (!server) return nullptr;
   std::int64_t oid = 0;
-  *status = pg::guarded([&] {
+  *status = guarded([&] {
     if (!pg::use_schema(*server, schema_, &oid)) return StoreStatus::kNotFound;
     return pg::schema_matches(*server) ? StoreStatus::kOk : StoreStatus::kDamaged;
   });

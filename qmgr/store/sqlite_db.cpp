@@ -1,8 +1,10 @@
-// sqlite_db.cpp: the SQLite handle, statement and transaction wrappers.
+// sqlite_db.cpp: the SQLite driver: handle, statements, rows and
+// transactions.
 #include "store/sqlite_db.h"
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -27,6 +29,10 @@ int busy_wait(void* /*unused*/, int attempt) {
   timespec ts{0, nap_us * 1000};
   nanosleep(&ts, nullptr);
   return 1;
+}
+
+sqlite3_stmt* stmt(void* handle) {
+  return static_cast<sqlite3_stmt*>(handle);
 }
 
 }  // namespace
@@ -69,86 +75,7 @@ bool out_of_space(sqlite3* db, int code) {
 }
 
 void throw_error(sqlite3* db, int code) {
-  if (out_of_space(db, code)) code = SQLITE_FULL;
-  throw SqlError{code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code)};
-}
-
-Statement::Statement(sqlite3* db, const char* sql) : db_(db) {
-  int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
-  if (rc != SQLITE_OK) throw_error(db, rc);
-}
-
-Statement::~Statement() {
-  sqlite3_finalize(stmt_);
-}
-
-Statement& Statement::bind(int index, std::int64_t value) {
-  int rc = sqlite3_bind_int64(stmt_, index, value);
-  if (rc != SQLITE_OK) throw_error(db_, rc);
-  return *this;
-}
-
-Statement& Statement::bind_text(int index, std::string_view value) {
-  if (value.size() > INT_MAX) throw SqlError{SQLITE_TOOBIG, "text too long"};
-  int rc = sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()),
-                             SQLITE_TRANSIENT);
-  if (rc != SQLITE_OK) throw_error(db_, rc);
-  return *this;
-}
-
-Statement& Statement::bind_blob(int index, std::span<const std::uint8_t> value) {
-  if (value.size() > INT_MAX) throw SqlError{SQLITE_TOOBIG, "value too long"};
-  // SQLITE_STATIC: every caller keeps the bytes alive until the step is done.
-  int rc = value.empty() ? sqlite3_bind_zeroblob(stmt_, index, 0)
-                         : sqlite3_bind_blob(stmt_, index, value.data(),
-                                             static_cast<int>(value.size()), SQLITE_STATIC);
-  if (rc != SQLITE_OK) throw_error(db_, rc);
-  return *this;
-}
-
-Statement& Statement::bind_null(int index) {
-  int rc = sqlite3_bind_null(stmt_, index);
-  if (rc != SQLITE_OK) throw_error(db_, rc);
-  return *this;
-}
-
-bool Statement::step() {
-  int rc = sqlite3_step(stmt_);
-  if (rc == SQLITE_ROW) return true;
-  if (rc == SQLITE_DONE) return false;
-  throw_error(db_, rc);
-}
-
-void Statement::run() {
-  while (step()) {
-  }
-}
-
-void Statement::reset() {
-  sqlite3_reset(stmt_);
-  sqlite3_clear_bindings(stmt_);
-}
-
-std::int64_t Statement::column_int(int index) const {
-  return sqlite3_column_int64(stmt_, index);
-}
-
-bool Statement::column_is_null(int index) const {
-  return sqlite3_column_type(stmt_, index) == SQLITE_NULL;
-}
-
-std::string Statement::column_text(int index) const {
-  const auto* p = sqlite3_column_text(stmt_, index);
-  int n = sqlite3_column_bytes(stmt_, index);
-  if (p == nullptr || n <= 0) return {};
-  return std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
-}
-
-std::span<const std::uint8_t> Statement::column_blob(int index) const {
-  const void* p = sqlite3_column_blob(stmt_, index);
-  int n = sqlite3_column_bytes(stmt_, index);
-  if (p == nullptr || n <= 0) return {};
-  return {static_cast<const std::uint8_t*>(p), static_cast<std::size_t>(n)};
+  throw sql::Failure{out_of_space(db, code) ? StoreStatus::kNoSpace : status_of(code)};
 }
 
 std::unique_ptr<Database> Database::open(const std::string& path, bool create,
@@ -173,8 +100,8 @@ std::unique_ptr<Database> Database::open(const std::string& path, bool create,
     out->exec("PRAGMA journal_mode=WAL");
     out->exec("PRAGMA foreign_keys=OFF");
     out->set_full_sync(true);
-  } catch (const SqlError& e) {
-    *status = status_of(e.code);
+  } catch (const sql::Failure& f) {
+    *status = f.status;
     return nullptr;
   }
   // On a file system short of space the log must not eat what is left:
@@ -190,7 +117,7 @@ std::unique_ptr<Database> Database::open(const std::string& path, bool create,
 }
 
 Database::~Database() {
-  cache_.clear();
+  for (auto& [sql, s] : cache_) sqlite3_finalize(s);
   sqlite3_close_v2(db_);
 }
 
@@ -199,10 +126,95 @@ void Database::exec(const char* sql) {
   if (rc != SQLITE_OK) throw_error(db_, rc);
 }
 
-StatementUse Database::statement(const char* sql) {
-  auto& slot = cache_[sql];
-  if (!slot) slot = std::make_unique<Statement>(db_, sql);
-  return StatementUse(*slot);
+sqlite3_stmt* Database::prepared(const char* sql) {
+  auto [it, added] = cache_.try_emplace(sql, nullptr);
+  if (added) {
+    int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &it->second, nullptr);
+    if (rc != SQLITE_OK) {
+      cache_.erase(it);
+      throw_error(db_, rc);
+    }
+  }
+  return it->second;
+}
+
+sql::Rows Database::run(const char* sql, const sql::Params& params) {
+  sqlite3_stmt* s = prepared(sql);
+  using Kind = sql::Params::Kind;
+  // Values past the statement's last parameter are left unused.
+  const int count = std::min(params.count(), sqlite3_bind_parameter_count(s));
+  for (int i = 0; i < count; ++i) {
+    const sql::Params::Value& v = params[i];
+    int rc = SQLITE_OK;
+    if (v.size > INT_MAX) rc = SQLITE_TOOBIG;
+    switch (v.kind) {
+      case Kind::kNull:
+        rc = sqlite3_bind_null(s, i + 1);
+        break;
+      case Kind::kInteger:
+        rc = sqlite3_bind_int64(s, i + 1, v.integer);
+        break;
+      case Kind::kName:
+      case Kind::kText:
+        // Copied: the text may be a temporary of the caller's expression.
+        if (rc == SQLITE_OK)
+          rc = sqlite3_bind_text(s, i + 1, v.size ? v.data : "", static_cast<int>(v.size),
+                                 SQLITE_TRANSIENT);
+        break;
+      case Kind::kBytes:
+        // Not copied: message contents outlive the statement.
+        if (rc == SQLITE_OK)
+          rc = v.size == 0
+                   ? sqlite3_bind_zeroblob(s, i + 1, 0)
+                   : sqlite3_bind_blob(s, i + 1, v.data, static_cast<int>(v.size), SQLITE_STATIC);
+        break;
+    }
+    if (rc != SQLITE_OK) {
+      sqlite3_clear_bindings(s);
+      throw_error(db_, rc);
+    }
+  }
+  int rc = sqlite3_step(s);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    throw_error(db_, rc);
+  }
+  return sql::Rows(this, s, rc == SQLITE_ROW);
+}
+
+bool Database::step(void* handle, int* row) {
+  int rc = sqlite3_step(stmt(handle));
+  if (rc == SQLITE_ROW) {
+    ++*row;
+    return true;
+  }
+  if (rc == SQLITE_DONE) return false;
+  throw_error(db_, rc);
+}
+
+bool Database::is_null(void* handle, int, int col) {
+  return sqlite3_column_type(stmt(handle), col) == SQLITE_NULL;
+}
+
+std::int64_t Database::integer(void* handle, int, int col) {
+  return sqlite3_column_int64(stmt(handle), col);
+}
+
+std::span<const std::uint8_t> Database::bytes(void* handle, int, int col) {
+  const void* p = sqlite3_column_blob(stmt(handle), col);
+  int n = sqlite3_column_bytes(stmt(handle), col);
+  if (p == nullptr || n <= 0) return {};
+  return {static_cast<const std::uint8_t*>(p), static_cast<std::size_t>(n)};
+}
+
+std::int64_t Database::changed(void*) {
+  return sqlite3_changes64(db_);
+}
+
+void Database::finish(void* handle) noexcept {
+  sqlite3_reset(stmt(handle));
+  sqlite3_clear_bindings(stmt(handle));
 }
 
 bool Database::reclaim_log_space() {
@@ -219,6 +231,16 @@ void Database::keep_log_small() {
                nullptr, nullptr);
 }
 
+void Database::prepare_call() {
+  if (reclaim_pending_ && reclaim_log_space()) reclaim_pending_ = false;
+}
+
+bool Database::make_room() {
+  keep_log_small();
+  reclaim_pending_ = !reclaim_log_space();
+  return !reclaim_pending_;
+}
+
 void Database::set_full_sync(bool full) {
   int mode = full ? 2 : 1;
   if (mode == sync_mode_) return;
@@ -226,18 +248,22 @@ void Database::set_full_sync(bool full) {
   sync_mode_ = mode;
 }
 
-Transaction::Transaction(Database& db, Kind kind) : db_(db) {
-  db_.statement(kind == kWrite ? "BEGIN IMMEDIATE" : "BEGIN")->run();
-  open_ = true;
+void Database::begin(sql::TxKind kind, sql::Durability durability) {
+  if (kind == sql::TxKind::kWrite) set_full_sync(durability == sql::Durability::kDurable);
+  run(kind == sql::TxKind::kWrite ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
-Transaction::~Transaction() {
-  if (open_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+void Database::commit() {
+  try {
+    run("COMMIT");
+  } catch (const sql::Failure&) {
+    rollback();
+    throw;
+  }
 }
 
-void Transaction::commit() {
-  db_.statement("COMMIT")->run();
-  open_ = false;
+void Database::rollback() noexcept {
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 }  // namespace kxqm::sqlite

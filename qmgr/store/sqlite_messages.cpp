@@ -1,11 +1,12 @@
-// sqlite_messages.cpp: puts, gets, browses, units of work and wake-ups in
-// the SQLite store.
+// sqlite_messages.cpp: puts, gets, browses and units of work in the
+// SQLite store.
 //
 // Depth is kept as a counter in the queue's row and moves in the same
 // transaction as the messages: +1 for every put (also under syncpoint), -1
 // for every get (also under syncpoint), back again on backout.  It therefore
 // always equals the number of rows in state 0 or 1.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <string>
@@ -13,6 +14,12 @@
 #include "store/sqlite_session.h"
 
 namespace kxqm::sqlite {
+
+using sql::Durability;
+using sql::Params;
+using sql::Rows;
+using sql::Transaction;
+using sql::TxKind;
 
 namespace {
 
@@ -70,6 +77,10 @@ const char* candidate_query(const MessageQuery& q) {
   return table[static_cast<std::size_t>(((o * 2 + m) * 2 + c) * 3 + p)].c_str();
 }
 
+Durability durability(bool full_sync) {
+  return full_sync ? Durability::kDurable : Durability::kLazy;
+}
+
 }  // namespace
 
 bool SqliteSession::persistence_hint(std::int64_t queue_id) const {
@@ -78,23 +89,9 @@ bool SqliteSession::persistence_hint(std::int64_t queue_id) const {
 }
 
 void SqliteSession::make_durable() {
-  db_->set_full_sync(true);
-  Transaction tx(*db_, Transaction::kWrite);
-  db_->exec("UPDATE meta SET value = value + 1 WHERE key = 'durability_mark'");
+  Transaction tx(db_, TxKind::kWrite, Durability::kDurable);
+  db_.run("UPDATE meta SET value = value + 1 WHERE key = 'durability_mark'");
   tx.commit();
-}
-
-void SqliteSession::announce(const std::vector<std::int64_t>& queues) {
-  for (std::int64_t q : queues) board_->announce(q);
-}
-
-std::uint32_t SqliteSession::change_mark(std::int64_t queue_id) {
-  return board_->mark(queue_id);
-}
-
-void SqliteSession::wait_for_change(std::int64_t queue_id, std::uint32_t mark,
-                                    std::chrono::milliseconds timeout) {
-  board_->wait(queue_id, mark, timeout);
 }
 
 StoreStatus SqliteSession::put_message(const NewMessage& m, PutResult* result) {
@@ -103,57 +100,58 @@ StoreStatus SqliteSession::put_message(const NewMessage& m, PutResult* result) {
   bool full_sync =
       visible && (m.persistence == 1 || (m.persistence == 2 && persistence_hint(m.queue_id)));
   StoreStatus status = guarded([&] {
-    db_->set_full_sync(full_sync);
-    Transaction tx(*db_, Transaction::kWrite);
+    Transaction tx(db_, TxKind::kWrite, durability(full_sync));
     std::int32_t def_priority = 0;
     std::int32_t def_persistence = 0;
     {
-      auto st = db_->statement(
+      Rows r = db_.run(
           "UPDATE queues SET depth = depth + 1, enqueued = enqueued + 1,"
           " high_depth = max(high_depth, depth + 1) WHERE id = ?1 AND inhibit_put = 0"
           " AND depth < max_depth AND max_msg_length >= ?2"
           " RETURNING def_priority, def_persistence, depth, max_depth, trigger_control,"
-          " depth_high_event, depth_high_limit");
-      st->bind(1, m.queue_id).bind(2, static_cast<std::int64_t>(m.data.size()));
-      if (st->step()) {
-        def_priority = static_cast<std::int32_t>(st->column_int(0));
-        def_persistence = static_cast<std::int32_t>(st->column_int(1));
-        result->depth_after = static_cast<std::int32_t>(st->column_int(2));
-        result->max_depth = static_cast<std::int32_t>(st->column_int(3));
-        result->trigger_control = st->column_int(4) != 0;
-        result->depth_high_event = st->column_int(5) != 0;
-        result->depth_high_limit = static_cast<std::int32_t>(st->column_int(6));
+          " depth_high_event, depth_high_limit",
+          Params().integer(m.queue_id).integer(static_cast<std::int64_t>(m.data.size())));
+      if (r.next()) {
+        def_priority = static_cast<std::int32_t>(r.integer(0));
+        def_persistence = static_cast<std::int32_t>(r.integer(1));
+        result->depth_after = static_cast<std::int32_t>(r.integer(2));
+        result->max_depth = static_cast<std::int32_t>(r.integer(3));
+        result->trigger_control = r.integer(4) != 0;
+        result->depth_high_event = r.integer(5) != 0;
+        result->depth_high_limit = static_cast<std::int32_t>(r.integer(6));
       } else {
-        auto why = db_->statement(
-            "SELECT inhibit_put, max_msg_length, depth, max_depth FROM queues WHERE id = ?1");
-        if (!why->bind(1, m.queue_id).step()) return StoreStatus::kNotFound;
-        if (why->column_int(0) != 0) return StoreStatus::kPutInhibited;
-        if (why->column_int(1) < static_cast<std::int64_t>(m.data.size()))
-          return StoreStatus::kTooBig;
+        Rows why = db_.run(
+            "SELECT inhibit_put, max_msg_length, depth, max_depth FROM queues WHERE id = ?1",
+            Params().integer(m.queue_id));
+        if (!why.next()) return StoreStatus::kNotFound;
+        if (why.integer(0) != 0) return StoreStatus::kPutInhibited;
+        if (why.integer(1) < static_cast<std::int64_t>(m.data.size())) return StoreStatus::kTooBig;
         return StoreStatus::kQueueFull;
       }
     }
     result->priority = m.priority < 0 ? def_priority : m.priority;
     result->persistent = m.persistence == 2 ? def_persistence == 1 : m.persistence == 1;
-    auto st = db_->statement(
-        "INSERT INTO messages(queue_id, state, owner, priority, persistent, msg_id, correl_id,"
-        " expires_at, descriptor, data) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
-    st->bind(1, m.queue_id).bind(2, visible ? 0 : 1);
+    Params p;
+    p.integer(m.queue_id).integer(visible ? 0 : 1);
     if (visible)
-      st->bind_null(3);
+      p.null_integer();
     else
-      st->bind(3, m.owner);
-    st->bind(4, result->priority).bind(5, result->persistent ? 1 : 0).bind_blob(6, m.msg_id);
+      p.integer(m.owner);
+    p.integer(result->priority).integer(result->persistent ? 1 : 0).bytes(m.msg_id);
     if (all_zero(m.correl_id))
-      st->bind_null(7);
+      p.null_bytes();
     else
-      st->bind_blob(7, m.correl_id);
+      p.bytes(m.correl_id);
     if (m.expires_at_ms > 0)
-      st->bind(8, m.expires_at_ms);
+      p.integer(m.expires_at_ms);
     else
-      st->bind_null(8);
-    st->bind_blob(9, m.descriptor).bind_blob(10, m.data).run();
-    result->seq = sqlite3_last_insert_rowid(db_->handle());
+      p.null_integer();
+    p.bytes(m.descriptor).bytes(m.data);
+    db_.run(
+        "INSERT INTO messages(queue_id, state, owner, priority, persistent, msg_id, correl_id,"
+        " expires_at, descriptor, data) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
+        p);
+    result->seq = database_->last_insert_id();
     tx.commit();
     return StoreStatus::kOk;
   });
@@ -165,15 +163,15 @@ StoreStatus SqliteSession::put_message(const NewMessage& m, PutResult* result) {
         make_durable();
         return StoreStatus::kOk;
       });
-    board_->announce(m.queue_id);
+    announce(m.queue_id);
   }
   return status;
 }
 
 StoreStatus SqliteSession::get_refusal(std::int64_t queue_id) {
-  auto st = db_->statement("SELECT inhibit_get FROM queues WHERE id = ?1");
-  if (!st->bind(1, queue_id).step()) return StoreStatus::kNotFound;
-  return st->column_int(0) != 0 ? StoreStatus::kGetInhibited : StoreStatus::kOk;
+  Rows r = db_.run("SELECT inhibit_get FROM queues WHERE id = ?1", Params().integer(queue_id));
+  if (!r.next()) return StoreStatus::kNotFound;
+  return r.integer(0) != 0 ? StoreStatus::kGetInhibited : StoreStatus::kOk;
 }
 
 StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, std::int64_t owner,
@@ -183,8 +181,7 @@ StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, st
   const bool full_sync = mode == TakeMode::kRemove && persistence_hint(q.queue_id);
   bool removed_persistent = false;
   StoreStatus status = guarded([&] {
-    if (!browse) db_->set_full_sync(full_sync);
-    Transaction tx(*db_, browse ? Transaction::kRead : Transaction::kWrite);
+    Transaction tx(db_, browse ? TxKind::kRead : TxKind::kWrite, durability(full_sync));
     MessageQuery query = q;
     bool removed_expired = false;
     for (;;) {
@@ -192,27 +189,31 @@ StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, st
       bool expired = false;
       StoreStatus verdict = StoreStatus::kOk;
       {
-        auto st = db_->statement(candidate_query(query));
-        st->bind(1, query.queue_id);
-        if (query.msg_id) st->bind_blob(2, {query.msg_id, kIdLength});
-        if (query.correl_id) st->bind_blob(3, {query.correl_id, kIdLength});
-        if (query.exact_seq) {
-          st->bind(5, *query.exact_seq);
-        } else if (query.after) {
-          st->bind(4, query.after->priority).bind(5, query.after->seq);
-        }
-        if (st->step()) {
+        Params p;
+        p.integer(query.queue_id);
+        if (query.msg_id)
+          p.bytes({query.msg_id, kIdLength});
+        else
+          p.null_bytes();
+        if (query.correl_id)
+          p.bytes({query.correl_id, kIdLength});
+        else
+          p.null_bytes();
+        p.integer(query.after ? query.after->priority : 0);
+        p.integer(query.exact_seq ? *query.exact_seq : (query.after ? query.after->seq : 0));
+        Rows r = db_.run(candidate_query(query), p);
+        if (r.next()) {
           found = true;
-          out->seq = st->column_int(0);
-          out->priority = static_cast<std::int32_t>(st->column_int(1));
-          out->persistent = st->column_int(2) != 0;
-          out->backout_count = static_cast<std::int32_t>(st->column_int(3));
-          out->expires_at_ms = st->column_is_null(4) ? 0 : st->column_int(4);
+          out->seq = r.integer(0);
+          out->priority = static_cast<std::int32_t>(r.integer(1));
+          out->persistent = r.integer(2) != 0;
+          out->backout_count = static_cast<std::int32_t>(r.integer(3));
+          out->expires_at_ms = r.is_null(4) ? 0 : r.integer(4);
           expired = out->expires_at_ms > 0 && out->expires_at_ms <= query.now_ms;
           if (!expired) {
-            auto descriptor = st->column_blob(5);
+            auto descriptor = r.bytes(5);
             out->descriptor.assign(descriptor.begin(), descriptor.end());
-            auto data = st->column_blob(6);
+            auto data = r.bytes(6);
             out->data_length = static_cast<std::int64_t>(data.size());
             std::size_t n = std::min(data.size(), buffer.size());
             if (n > 0) std::memcpy(buffer.data(), data.data(), n);
@@ -228,10 +229,9 @@ StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, st
       if (expired) {
         // Expired: never delivered.  A get removes it; a browse steps over it.
         if (!browse) {
-          db_->statement("DELETE FROM messages WHERE seq = ?1")->bind(1, out->seq).run();
-          db_->statement("UPDATE queues SET depth = depth - 1 WHERE id = ?1")
-              ->bind(1, query.queue_id)
-              .run();
+          db_.run("DELETE FROM messages WHERE seq = ?1", Params().integer(out->seq));
+          db_.run("UPDATE queues SET depth = depth - 1 WHERE id = ?1",
+                  Params().integer(query.queue_id));
           removed_expired = true;
         }
         if (query.exact_seq) {
@@ -252,27 +252,26 @@ StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, st
     }
     if (!browse) {
       if (mode == TakeMode::kRemove) {
-        db_->statement("DELETE FROM messages WHERE seq = ?1")->bind(1, out->seq).run();
+        db_.run("DELETE FROM messages WHERE seq = ?1", Params().integer(out->seq));
       } else {
-        db_->statement("UPDATE messages SET state = 2, owner = ?2 WHERE seq = ?1")
-            ->bind(1, out->seq)
-            .bind(2, owner)
-            .run();
+        db_.run("UPDATE messages SET state = 2, owner = ?2 WHERE seq = ?1",
+                Params().integer(out->seq).integer(owner));
       }
       {
-        auto st = db_->statement(
+        Rows r = db_.run(
             "UPDATE queues SET depth = depth - 1, dequeued = dequeued + 1"
             " WHERE id = ?1 AND inhibit_get = 0"
-            " RETURNING depth, max_depth, depth_low_event, depth_low_limit");
-        if (!st->bind(1, q.queue_id).step()) {
+            " RETURNING depth, max_depth, depth_low_event, depth_low_limit",
+            Params().integer(q.queue_id));
+        if (!r.next()) {
           // Gets inhibited meanwhile, or the queue gone: roll back.
           StoreStatus why = get_refusal(q.queue_id);
           return why == StoreStatus::kOk ? StoreStatus::kFailed : why;
         }
-        out->depth_after = static_cast<std::int32_t>(st->column_int(0));
-        out->max_depth = static_cast<std::int32_t>(st->column_int(1));
-        out->depth_low_event = st->column_int(2) != 0;
-        out->depth_low_limit = static_cast<std::int32_t>(st->column_int(3));
+        out->depth_after = static_cast<std::int32_t>(r.integer(0));
+        out->max_depth = static_cast<std::int32_t>(r.integer(1));
+        out->depth_low_event = r.integer(2) != 0;
+        out->depth_low_limit = static_cast<std::int32_t>(r.integer(3));
       }
       removed_persistent = mode == TakeMode::kRemove && out->persistent;
     }
@@ -294,43 +293,45 @@ StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, st
 StoreStatus SqliteSession::commit(std::int64_t owner) {
   std::vector<std::int64_t> queues;
   StoreStatus status = guarded([&] {
+    queues.clear();
     bool persistent;
     {
-      auto st = db_->statement(
-          "SELECT EXISTS(SELECT 1 FROM messages WHERE owner = ?1 AND persistent = 1)");
-      st->bind(1, owner).step();
-      persistent = st->column_int(0) != 0;
+      Rows r = db_.run("SELECT EXISTS(SELECT 1 FROM messages WHERE owner = ?1 AND persistent = 1)",
+                       Params().integer(owner));
+      r.next();
+      persistent = r.integer(0) != 0;
     }
-    db_->set_full_sync(persistent);
-    Transaction tx(*db_, Transaction::kWrite);
+    Transaction tx(db_, TxKind::kWrite, durability(persistent));
     {
-      auto st =
-          db_->statement("SELECT DISTINCT queue_id FROM messages WHERE owner = ?1 AND state = 1");
-      st->bind(1, owner);
-      while (st->step()) queues.push_back(st->column_int(0));
+      Rows r = db_.run("SELECT DISTINCT queue_id FROM messages WHERE owner = ?1 AND state = 1",
+                       Params().integer(owner));
+      while (r.next()) queues.push_back(r.integer(0));
     }
-    db_->statement("UPDATE messages SET state = 0, owner = NULL WHERE owner = ?1 AND state = 1")
-        ->bind(1, owner)
-        .run();
-    db_->statement("DELETE FROM messages WHERE owner = ?1 AND state = 2")->bind(1, owner).run();
+    Params p;
+    p.integer(owner);
+    db_.run("UPDATE messages SET state = 0, owner = NULL WHERE owner = ?1 AND state = 1", p);
+    db_.run("DELETE FROM messages WHERE owner = ?1 AND state = 2", p);
     commit_channel_rows(owner);
     tx.commit();
     return StoreStatus::kOk;
   });
-  if (status == StoreStatus::kOk) announce(queues);
+  if (status == StoreStatus::kOk)
+    for (std::int64_t q : queues) announce(q);
   return status;
 }
 
 void SqliteSession::backout_rows(std::int64_t owner, std::vector<std::int64_t>* restored) {
   std::map<std::int64_t, std::int64_t> depth_change;
+  Params p;
+  p.integer(owner);
   {
-    auto st = db_->statement(
-        "SELECT queue_id, state, count(*) FROM messages WHERE owner = ?1 GROUP BY queue_id, state");
-    st->bind(1, owner);
-    while (st->step()) {
-      std::int64_t queue = st->column_int(0);
-      std::int64_t n = st->column_int(2);
-      if (st->column_int(1) == 2) {
+    Rows r = db_.run(
+        "SELECT queue_id, state, count(*) FROM messages WHERE owner = ?1 GROUP BY queue_id, state",
+        p);
+    while (r.next()) {
+      std::int64_t queue = r.integer(0);
+      std::int64_t n = r.integer(2);
+      if (r.integer(1) == 2) {
         depth_change[queue] += n;
         restored->push_back(queue);
       } else {
@@ -338,31 +339,29 @@ void SqliteSession::backout_rows(std::int64_t owner, std::vector<std::int64_t>* 
       }
     }
   }
-  db_->statement("DELETE FROM messages WHERE owner = ?1 AND state = 1")->bind(1, owner).run();
-  db_->statement(
-         "UPDATE messages SET state = 0, owner = NULL, backout_count = backout_count + 1"
-         " WHERE owner = ?1 AND state = 2")
-      ->bind(1, owner)
-      .run();
-  db_->statement("DELETE FROM channel_batches WHERE owner = ?1")->bind(1, owner).run();
+  db_.run("DELETE FROM messages WHERE owner = ?1 AND state = 1", p);
+  db_.run(
+      "UPDATE messages SET state = 0, owner = NULL, backout_count = backout_count + 1"
+      " WHERE owner = ?1 AND state = 2",
+      p);
+  db_.run("DELETE FROM channel_batches WHERE owner = ?1", p);
   for (const auto& [queue, change] : depth_change) {
-    db_->statement("UPDATE queues SET depth = depth + ?2 WHERE id = ?1")
-        ->bind(1, queue)
-        .bind(2, change)
-        .run();
+    db_.run("UPDATE queues SET depth = depth + ?2 WHERE id = ?1",
+            Params().integer(queue).integer(change));
   }
 }
 
 StoreStatus SqliteSession::backout(std::int64_t owner) {
   std::vector<std::int64_t> restored;
   StoreStatus status = guarded([&] {
-    db_->set_full_sync(false);
-    Transaction tx(*db_, Transaction::kWrite);
+    restored.clear();
+    Transaction tx(db_, TxKind::kWrite, Durability::kLazy);
     backout_rows(owner, &restored);
     tx.commit();
     return StoreStatus::kOk;
   });
-  if (status == StoreStatus::kOk) announce(restored);
+  if (status == StoreStatus::kOk)
+    for (std::int64_t q : restored) announce(q);
   return status;
 }
 

@@ -59,39 +59,25 @@ void create_schema(Database& db, const QmgrDefinition& qmgr) {
       "CREATE INDEX channel_batches_by_channel ON channel_batches(channel, state);"
       "CREATE INDEX channel_batches_by_owner ON channel_batches(owner) WHERE owner IS NOT NULL;";
 
-  Transaction tx(db, Transaction::kWrite);
+  static const std::string insert = qmgr_insert_sql();
+  sql::Transaction tx(db, sql::TxKind::kWrite);
   db.exec(sql.c_str());
-  {
-    auto st = db.statement("INSERT INTO meta(key, value) VALUES('schema_version', ?1)");
-    st->bind(1, kSchemaVersion).run();
-  }
+  db.run("INSERT INTO meta(key, value) VALUES('schema_version', ?1)",
+         sql::Params().integer(kSchemaVersion));
   db.exec("INSERT INTO meta(key, value) VALUES('durability_mark', 0)");
-  std::string insert = "INSERT INTO queue_manager(name";
-  std::string values = ") VALUES(?1";
-  int index = 2;
-  for (const char* c : kQmgrIntColumns) {
-    insert += std::string(", ") + c;
-    values += ", ?" + std::to_string(index++);
-  }
-  for (const char* c : kQmgrTextColumns) {
-    insert += std::string(", ") + c;
-    values += ", ?" + std::to_string(index++);
-  }
-  insert += values + ")";
-  Statement st(db.handle(), insert.c_str());
-  st.bind_text(1, qmgr.name);
-  index = 2;
-  for (auto v : qmgr.ints) st.bind(index++, v);
-  for (const auto& t : qmgr.texts) st.bind_text(index++, t);
-  st.run();
+  sql::Params p;
+  p.name(qmgr.name);
+  for (auto v : qmgr.ints) p.integer(v);
+  for (const auto& t : qmgr.texts) p.text(t);
+  db.run(insert, p);
   tx.commit();
 }
 
 bool schema_matches(Database& db) {
   try {
-    auto st = db.statement("SELECT value FROM meta WHERE key = 'schema_version'");
-    return st->step() && st->column_int(0) == kSchemaVersion;
-  } catch (const SqlError&) {
+    sql::Rows r = db.run("SELECT value FROM meta WHERE key = 'schema_version'");
+    return r.next() && r.integer(0) == kSchemaVersion;
+  } catch (const sql::Failure&) {
     return false;
   }
 }

@@ -50,11 +50,11 @@ StoreStatus SqliteStore::create(const std::string& dir, const QmgrDefinition& qm
   StoreStatus status;
   auto db = sqlite::Database::open(db_path(dir), true, &status);
   if (!db) return status;
-  status = sqlite::guarded([&] {
+  try {
     sqlite::create_schema(*db, qmgr);
-    return StoreStatus::kOk;
-  });
-  if (status != StoreStatus::kOk) return status;
+  } catch (const sql::Failure& f) {
+    return f.status;
+  }
   return WakeBoard::open(board_path(dir)) ? StoreStatus::kOk : board_failure();
 }
 

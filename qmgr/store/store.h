@@ -211,6 +211,10 @@ class StoreSession {
   // Reads a queue's counters and starts them again from now.
   virtual StoreStatus reset_statistics(std::int64_t queue_id, std::int64_t now_ms,
                                        QueueStatistics* out) = 0;
+  // Reads what monitoring shows of a queue, changing nothing: its counters
+  // since they were last reset, and the descriptor of the message that has
+  // waited longest among those available (empty when there is none).
+  virtual StoreStatus read_activity(std::int64_t queue_id, QueueActivity* out) = 0;
   // Replaces the queue manager's attributes (its name stays).
   virtual StoreStatus change_qmgr(const QmgrDefinition& definition) = 0;
 

@@ -75,6 +75,15 @@ TEST_P(KxqmTest, RefusalsAreOneLineErrorsThatChangeNothing) {
       {{"channel", "QM1", "Q1", "QM1"}, 2, "two different"},
       {{"channel", "QM1", "Q1", "NOPE"}, 1, "cannot connect"},
       {{"channel", "QM1", "Q1", "QM1X", "--batch", "0"}, 2, "--batch"},
+      // Control characters of names and values come back escaped, never raw.
+      {{"define", "QM1", "Q\x1b[31mRED"}, 2, "'Q\\x1B[31mRED'"},
+      {{"define", "QM1",
+        "Q\xc2\x9b"
+        "31mRED"},
+       2,
+       "'Q\\u009B31mRED'"},
+      {{"create", "QM\rX"}, 2, "QM\\x0DX"},
+      {{"alter", "QM1", "Q1", "--max-depth", "1\x1b"}, 2, "'1\\x1B'"},
   };
   for (const auto& c : cases) {
     CommandRun r = kxqm(c.args);
@@ -84,6 +93,9 @@ TEST_P(KxqmTest, RefusalsAreOneLineErrorsThatChangeNothing) {
     EXPECT_TRUE(r.out.empty()) << what;
     ASSERT_FALSE(r.err.empty()) << what;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << what << ": " << r.err;
+    for (std::size_t i = 0; i + 1 < r.err.size(); ++i)
+      EXPECT_TRUE(static_cast<unsigned char>(r.err[i]) >= 0x20 && r.err[i] != 0x7f)
+          << what << ": a raw control character in " << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << what << ": " << r.err;
   }
   EXPECT_EQ(kxqm({"show", "QM1", "NEW"}).status, 1);
@@ -392,6 +404,9 @@ TEST_F(EmbeddedKxqmTest, UsageErrorsSayWhatWasWrong) {
     EXPECT_EQ(r.out, "") << what;
     EXPECT_EQ(r.err.rfind("kxqm: ", 0), 0u) << what << ": " << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << what << ": " << r.err;
+    for (std::size_t i = 0; i + 1 < r.err.size(); ++i)
+      EXPECT_TRUE(static_cast<unsigned char>(r.err[i]) >= 0x20 && r.err[i] != 0x7f)
+          << what << ": a raw control character in " << r.err;
     for (const char* part : c.says)
       EXPECT_NE(r.err.find(part), std::string::npos) << what << ": " << r.err;
   }
