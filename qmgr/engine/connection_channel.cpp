@@ -45,6 +45,7 @@ Outcome Connection::get_for_channel(KXHOBJ hobj, KXMD* md, std::vector<std::uint
     FoundMessage found;
     StoreStatus s = session_->take_message(query, TakeMode::kRemovePending, connection_id_, *data,
                                            false, &found);
+    if (found.expired_seen) discard_expired(*handle);
     if (s == StoreStatus::kTruncated) {
       data->resize(static_cast<std::size_t>(found.data_length));
       continue;

@@ -122,6 +122,7 @@ Outcome Connection::get(KXHOBJ hobj, KXMD* md, KXGMO* gmo, std::span<std::uint8_
     std::uint32_t mark = waits ? session_->change_mark(handle->queue_id) : 0;
     query.now_ms = now_ms();
     s = session_->take_message(query, mode, connection_id_, buffer, accept_truncated, &found);
+    if (found.expired_seen) discard_expired(*handle);
     if (s != StoreStatus::kNoMessage || !waits) break;
     auto now = std::chrono::steady_clock::now();
     if (!unlimited && now >= deadline) break;
