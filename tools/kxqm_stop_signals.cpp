@@ -3,6 +3,8 @@
 
 #include <csignal>
 
+#include "engine/stop_signals.h"
+
 namespace kxqm::tool {
 
 namespace {
@@ -11,6 +13,9 @@ volatile std::sig_atomic_t g_signal = 0;
 
 void on_stop_signal(int signal) {
   g_signal = signal;
+  // A wait of the queue manager's that begins only after the signal must
+  // end at once too.
+  request_stop();
 }
 
 }  // namespace

@@ -172,9 +172,9 @@ StoreStatus SqlSession::delete_queue(std::int64_t queue_id, bool purge, std::int
     id.integer(queue_id);
     if (!db_.run("SELECT 1 FROM queues WHERE id = ?1", id).next()) return StoreStatus::kNotFound;
     if (except_owner != kAnyOwner) {
-      Rows open = db_.run(
-          "SELECT count(*) FROM open_handles WHERE queue_id = ?1 AND connection_id <> ?2",
-          Params().integer(queue_id).integer(except_owner));
+      Rows open =
+          db_.run("SELECT count(*) FROM open_handles WHERE queue_id = ?1 AND connection_id <> ?2",
+                  Params().integer(queue_id).integer(except_owner));
       if (open.next() && open.integer(0) > 0) return StoreStatus::kInUse;
     }
     if (except_owner != kAnyOwner) {

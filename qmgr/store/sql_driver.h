@@ -96,7 +96,10 @@ class Rows {
   Rows(Driver* driver, void* handle, bool has_row)
       : driver_(driver), handle_(handle), row_(has_row ? -1 : kDone), pending_(has_row) {}
   Rows(Rows&& o) noexcept
-      : driver_(std::exchange(o.driver_, nullptr)), handle_(o.handle_), row_(o.row_), pending_(o.pending_) {}
+      : driver_(std::exchange(o.driver_, nullptr)),
+        handle_(o.handle_),
+        row_(o.row_),
+        pending_(o.pending_) {}
   Rows(const Rows&) = delete;
   Rows& operator=(const Rows&) = delete;
   Rows& operator=(Rows&&) = delete;
