@@ -1,5 +1,5 @@
-// stem_output.cpp: reading a data stem and writing an output stem for the
-// decoders (see stem_output.h).
+// stem_output.cpp: writing an output stem for the decoders (see
+// stem_output.h).
 #include "decoders/stem_output.h"
 
 #include <cstring>
@@ -10,15 +10,6 @@
 #include "core/variables.h"
 
 namespace zolka {
-
-FetchedMessage::FetchedMessage(const RXSTRING& stem) {
-  get_var0(stem, &claimed_length_);
-  get_var1(stem, &value_);
-}
-
-FetchedMessage::~FetchedMessage() {
-  release_fetched(&value_);
-}
 
 void StemOutput::set(const char* suffix, std::string_view value) {
   write(suffix, value, false);

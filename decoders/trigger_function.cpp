@@ -9,6 +9,7 @@
 // with.  It needs no connection.
 #include <cstring>
 
+#include "core/data_stem.h"
 #include "core/frame.h"
 #include "core/trace.h"
 #include "decoders/decoder_functions.h"
@@ -25,9 +26,10 @@ constexpr char kCategory[] = "TM";
 constexpr ArgSpec kTmArgs[] = {
     {"Null input stem var", "Zero input stem var", "vinput",
      "either the name of a data stem holding a trigger message (ending in a period), or the "
-     "trigger data a triggered script was started with"},
+     "trigger data a triggered script was started with",
+     ArgRole::kDataIn},
     {"Null output stem var", "Zero output stem var", "voutput",
-     "the name of the stem that receives the trigger's fields"},
+     "the name of the stem that receives the trigger's fields", ArgRole::kFieldsOut},
 };
 constexpr const FailureSpec* kTmFailures[] = {
     &kNoInputData,         &kZeroInputData,        &kCannotLocateHeader,    &kCannotFindHeader,
@@ -69,11 +71,13 @@ void find_queue_manager(char (&name)[kTriggerQueueManagerLength]) {
 
 void trigger_message(Call& call, StemOutput& out) {
   TraceLine(kCategory) << "Processing a Trigger Message";
-  FetchedMessage message(call.arg(0));
+  DataStem message(call.arg(0));
+  const int32_t claimed_length = static_cast<int32_t>(message.read_length());
+  message.fetch_bytes();
   MessageView bytes;
   DecodeFailure failure;
-  if (!check_trigger_message(message.claimed_length(), message.bytes(), message.real_length(), out,
-                             &bytes, &failure)) {
+  if (!check_trigger_message(claimed_length, message.bytes(), message.bytes_length(), out, &bytes,
+                             &failure)) {
     call.fail(*failure.spec, failure.numbers[0], failure.numbers[1]);
     return;
   }

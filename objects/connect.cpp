@@ -17,7 +17,7 @@ namespace {
 
 constexpr ArgSpec kConnArgs[] = {
     {"Null QM name", "Zero length QM name", "qmname",
-     "the name of the queue manager to connect to, at most 48 characters"},
+     "the name of the queue manager to connect to, at most 48 characters", ArgRole::kText},
 };
 constexpr FailureSpec kNameTooLong = {-4, "QM name too long",
                                       "the queue-manager name has more than 48 characters"};

@@ -4,29 +4,36 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/data_stem.h"
 #include "core/frame.h"
 #include "core/trace.h"
-#include "core/variables.h"
 #include "objects/handle_checks.h"
 #include "objects/object_functions.h"
 #include "objects/thread_ownership.h"
+#include "records/record_layout.h"
 #include "records/stem_converters.h"
 
 namespace zolka {
 namespace {
 
 constexpr ArgSpec kGetArgs[] = {
-    {"Null handle", "Zero data handle", "dhandle", "the handle of the open object to get from"},
+    {"Null handle", "Zero data handle", "dhandle", "the handle of the open object to get from",
+     ArgRole::kHandle},
     {"Null data stem var", "Zero data stem var", "vdata",
      "the name of the data stem: its 0 variable gives the buffer size and receives the "
-     "message length, its 1 variable receives the bytes"},
+     "message length, its 1 variable receives the bytes",
+     ArgRole::kDataInOut},
     {"Null Input MsgDesc", "Zero length Input MsgDesc", "vides",
-     "the name of the message descriptor stem whose identifiers select the message"},
+     "the name of the message descriptor stem whose identifiers select the message",
+     ArgRole::kRecordIn, &kMessageDescriptorLayout},
     {"Null Output MsgDesc", "Zero length Output MsgDesc", "vodes",
-     "the name of the stem that receives the descriptor of the message got"},
-    {"Null input GMO", "Zero length input GMO", "vigmo", "the name of the get options stem"},
+     "the name of the stem that receives the descriptor of the message got", ArgRole::kRecordOut,
+     &kMessageDescriptorLayout},
+    {"Null input GMO", "Zero length input GMO", "vigmo", "the name of the get options stem",
+     ArgRole::kRecordIn, &kGetOptionsLayout},
     {"Null output GMO", "Zero length output GMO", "vogmo",
-     "the name of the stem that receives the get options as the queue manager left them"},
+     "the name of the stem that receives the get options as the queue manager left them",
+     ArgRole::kRecordOut, &kGetOptionsLayout},
 };
 constexpr FailureSpec kGetOutOfRange = handle_out_of_range(-14);
 constexpr FailureSpec kGetInvalid = invalid_handle(-15);
@@ -44,10 +51,11 @@ constexpr const FailureSpec* kGetFailures[] = {
 
 constexpr ArgSpec kBrowseArgs[] = {
     {"Null handle", "Zero data handle", "dhandle",
-     "the handle of an object opened with KXOO_BROWSE"},
+     "the handle of an object opened with KXOO_BROWSE", ArgRole::kHandle},
     {"Null data stem var", "Zero data stem var", "vdata",
      "the name of the data stem: its 0 variable gives the buffer size and receives the "
-     "message length, its 1 variable receives the bytes"},
+     "message length, its 1 variable receives the bytes",
+     ArgRole::kDataInOut},
 };
 constexpr FailureSpec kBrowseOutOfRange = handle_out_of_range(-6);
 constexpr FailureSpec kBrowseInvalid = invalid_handle(-7);
@@ -69,6 +77,7 @@ constexpr FunctionSpec kGetSpec = {
     .trace_name = "ZOLKAget",
     .category = "GET",
     .args = kGetArgs,
+    .argument_trace = ArgumentTrace::kInOrder,
     .connection_probe = isthreadconn,
     .failures = kGetFailures,
     .work = get_message,
@@ -78,6 +87,7 @@ constexpr FunctionSpec kBrowseSpec = {
     .trace_name = "ZOLKAbrowse",
     .category = "BRO",
     .args = kBrowseArgs,
+    .argument_trace = ArgumentTrace::kInOrder,
     .connection_probe = isthreadconn,
     .failures = kBrowseFailures,
     .work = browse_message,
@@ -133,14 +143,13 @@ void trace_outcome(const char* category, const QueueObject& record, KXLONG data_
 }
 
 void get_message(Call& call) {
-  for (size_t i = 0; i < 6; ++i) trace_argument(call, i);
-  const int32_t number = handle_number(call, 0);
+  const int32_t number = call.number(0);
   KXMD md;
   KXGMO gmo;
-  make_md_from_stem(&md, call.arg(2));
-  make_go_from_stem(&gmo, call.arg(4));
-  uint32_t size = 0;
-  get_var0(call.arg(1), &size);
+  read_record(call, 2, &md);
+  read_record(call, 4, &gmo);
+  const DataStem data(call.arg(1));
+  const uint32_t size = data.read_length();
 
   QueueObject* record = checked_record(call, number, kGetOutOfRange, kGetInvalid);
   if (record == nullptr) return;
@@ -155,19 +164,16 @@ void get_message(Call& call) {
   record->get_call(&md, &gmo, static_cast<KXLONG>(size), buffer.data(), &data_length);
   trace_outcome("GET", *record, data_length);
   call.client_result(record->completion_code, record->reason_code);
-  make_stem_from_md(&md, call.arg(3));
-  make_stem_from_go(&gmo, call.arg(5));
-  put_var0(call.arg(1), static_cast<uint32_t>(data_length));
-  put_var1(call.arg(1), bytes_held(buffer, data_length), buffer.data());
+  write_record(call, 3, md);
+  write_record(call, 5, gmo);
+  data.write(static_cast<uint32_t>(data_length), buffer.data(), bytes_held(buffer, data_length));
   buffer.release("GET");
 }
 
 void browse_message(Call& call) {
-  trace_argument(call, 0);
-  trace_argument(call, 1);
-  const int32_t number = handle_number(call, 0);
-  uint32_t size = 0;
-  get_var0(call.arg(1), &size);
+  const int32_t number = call.number(0);
+  const DataStem data(call.arg(1));
+  const uint32_t size = data.read_length();
 
   QueueObject* record = checked_record(call, number, kBrowseOutOfRange, kBrowseInvalid);
   if (record == nullptr) return;
@@ -182,8 +188,7 @@ void browse_message(Call& call) {
   record->browse_call(static_cast<KXLONG>(size), buffer.data(), &data_length);
   trace_outcome("BRO", *record, data_length);
   call.client_result(record->completion_code, record->reason_code);
-  put_var0(call.arg(1), static_cast<uint32_t>(data_length));
-  put_var1(call.arg(1), bytes_held(buffer, data_length), buffer.data());
+  data.write(static_cast<uint32_t>(data_length), buffer.data(), bytes_held(buffer, data_length));
   buffer.release("BRO");
 }
 

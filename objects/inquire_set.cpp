@@ -17,11 +17,11 @@ namespace {
 
 constexpr ArgSpec kInqArgs[] = {
     {"Null handle", "Zero data handle", "dhandle",
-     "the handle of an object opened with KXOO_INQUIRE"},
+     "the handle of an object opened with KXOO_INQUIRE", ArgRole::kHandle},
     {"Null data input attr", "Zero data input attr", "viattr",
-     "the attribute's selector: a KXIA_ or KXCA_ value"},
+     "the attribute's selector: a KXIA_ or KXCA_ value", ArgRole::kNumber},
     {"Null output attr", "Zero length output attr", "voattr",
-     "the name of the variable that receives the attribute's value"},
+     "the name of the variable that receives the attribute's value", ArgRole::kVariable},
 };
 // The same -8 for both functions.
 constexpr FailureSpec kNoSelector = {-8, "No attribute supplied",
@@ -41,11 +41,13 @@ constexpr const FailureSpec* kInqFailures[] = {
 };
 
 constexpr ArgSpec kSetArgs[] = {
-    {"Null handle", "Zero data handle", "dhandle", "the handle of an object opened with KXOO_SET"},
+    {"Null handle", "Zero data handle", "dhandle", "the handle of an object opened with KXOO_SET",
+     ArgRole::kHandle},
     {"Null data attribute", "Zero data attribute", "viattr",
-     "the attribute's selector: a KXIA_ value, or KXCA_TRIGGER_DATA"},
+     "the attribute's selector: a KXIA_ value, or KXCA_TRIGGER_DATA", ArgRole::kNumber},
     {"Null setting", "Zero length setting", "vsattr",
-     "the new value: a number for an integer attribute, the text for KXCA_TRIGGER_DATA"},
+     "the new value: a number for an integer attribute, the text for KXCA_TRIGGER_DATA",
+     ArgRole::kText},
 };
 constexpr FailureSpec kSetSelectorOutOfRange = {-9, "Attribute out of valid range",
                                                 "the selector is not a number from 1 to 4000"};
@@ -69,6 +71,7 @@ constexpr FunctionSpec kInqSpec = {
     .trace_name = "ZOLKAinq",
     .category = "INQ",
     .args = kInqArgs,
+    .argument_trace = ArgumentTrace::kInOrder,
     .connection_probe = isthreadconn,
     .failures = kInqFailures,
     .work = inquire,
@@ -78,6 +81,7 @@ constexpr FunctionSpec kSetSpec = {
     .trace_name = "ZOLKAset",
     .category = "SET",
     .args = kSetArgs,
+    .argument_trace = ArgumentTrace::kInOrder,
     .connection_probe = isthreadconn,
     .failures = kSetFailures,
     .work = set_attribute,
@@ -109,9 +113,8 @@ bool check_selector(Call& call, int32_t selector, bool (*accepted)(int32_t),
 }
 
 void inquire(Call& call) {
-  for (size_t i = 0; i < 3; ++i) trace_argument(call, i);
-  const int32_t number = handle_number(call, 0);
-  const int32_t selector = handle_number(call, 1);
+  const int32_t number = call.number(0);
+  const int32_t selector = call.number(1);
   if (!check_selector(call, selector, is_inquirable_selector, kInqSelectorFailures)) return;
   QueueObject* record = checked_record(call, number, kInqOutOfRange, kInqInvalid);
   if (record == nullptr) return;
@@ -153,9 +156,8 @@ void inquire(Call& call) {
 }
 
 void set_attribute(Call& call) {
-  for (size_t i = 0; i < 3; ++i) trace_argument(call, i);
-  const int32_t number = handle_number(call, 0);
-  const int32_t selector = handle_number(call, 1);
+  const int32_t number = call.number(0);
+  const int32_t selector = call.number(1);
   const RXSTRING& setting = call.arg(2);
   {
     TraceLine line("SET");

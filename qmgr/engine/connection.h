@@ -96,6 +96,9 @@ class Connection {
   // else the queue manager's default transmission queue.
   Outcome resolve_xmit_queue(const std::string& explicit_name, const std::string& remote_qmgr,
                              const std::string& for_queue, QueueDefinition* xmit);
+  // Removes the expired messages of the handle's queue that a get or
+  // browse passed over.
+  void discard_expired(const ObjectHandle& handle);
   // After a put or get: triggers and depth events.
   void after_put(const ObjectHandle& handle, const PutResult& stored, std::int64_t owner);
   void after_get(const ObjectHandle& handle, const FoundMessage& found);

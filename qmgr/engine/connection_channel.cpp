@@ -6,18 +6,10 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/clock.h"
 #include "engine/connection.h"
 
 namespace kxqm {
-
-namespace {
-
-std::int64_t now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
 
 Outcome Connection::record_channel_batch(std::string_view channel,
                                          std::span<const std::int64_t> seqs) {
@@ -53,6 +45,7 @@ Outcome Connection::get_for_channel(KXHOBJ hobj, KXMD* md, std::vector<std::uint
     FoundMessage found;
     StoreStatus s = session_->take_message(query, TakeMode::kRemovePending, connection_id_, *data,
                                            false, &found);
+    if (found.expired_seen) discard_expired(*handle);
     if (s == StoreStatus::kTruncated) {
       data->resize(static_cast<std::size_t>(found.data_length));
       continue;

@@ -6,6 +6,7 @@
 // the low and full events on; depth low turns itself off and turns high
 // and full on; queue full turns itself off and low on.  So each crossing
 // is reported once until the depth has moved back.
+#include "engine/clock.h"
 #include "engine/connection.h"
 #include "engine/events.h"
 #include "engine/triggering.h"
@@ -45,6 +46,11 @@ void Connection::depth_event(const ObjectHandle& handle, QueueInt flag,
       !switched)
     return;
   report_depth(*session_, reason, handle.queue_id, handle.name);
+}
+
+void Connection::discard_expired(const ObjectHandle& handle) {
+  std::vector<ExpiredMessage> gone;
+  session_->discard_expired(handle.queue_id, now_ms(), &gone);
 }
 
 void Connection::after_put(const ObjectHandle& handle, const PutResult& stored,

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/clock.h"
 #include "engine/connection.h"
 #include "engine/events.h"
 #include "engine/names.h"
@@ -30,11 +31,6 @@ constexpr auto kWaitSlice = std::chrono::milliseconds(2000);
 
 bool all_zero(const KXBYTE* p, std::size_t n) {
   return std::all_of(p, p + n, [](KXBYTE b) { return b == 0; });
-}
-
-std::int64_t now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -126,6 +122,7 @@ Outcome Connection::get(KXHOBJ hobj, KXMD* md, KXGMO* gmo, std::span<std::uint8_
     std::uint32_t mark = waits ? session_->change_mark(handle->queue_id) : 0;
     query.now_ms = now_ms();
     s = session_->take_message(query, mode, connection_id_, buffer, accept_truncated, &found);
+    if (found.expired_seen) discard_expired(*handle);
     if (s != StoreStatus::kNoMessage || !waits) break;
     auto now = std::chrono::steady_clock::now();
     if (!unlimited && now >= deadline) break;

@@ -1,6 +1,5 @@
 // connection_put.cpp: putting a message.
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "engine/connection.h"
@@ -9,6 +8,7 @@
 #include "engine/message_context.h"
 #include "engine/message_formats.h"
 #include "engine/names.h"
+#include "engine/stored_message.h"
 
 namespace kxqm {
 
@@ -25,11 +25,6 @@ constexpr QueueInt kAfterFull[] = {QueueInt::kDepthLowEvent};
 
 bool all_zero(const KXBYTE* p, std::size_t n) {
   return std::all_of(p, p + n, [](KXBYTE b) { return b == 0; });
-}
-
-std::int64_t now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -171,16 +166,9 @@ Outcome Connection::put(KXHOBJ hobj, KXMD* md, KXPMO* pmo, std::span<const std::
     wrapped = make_xmit_message(out, handle->remote_queue, handle->remote_qmgr, data);
     std::memcpy(stored_md.Format, KXFMT_XMIT_Q_HEADER, sizeof stored_md.Format);
   }
-  NewMessage m;
-  m.queue_id = handle->queue_id;
-  m.priority = out.Priority;
-  m.persistence = out.Persistence;
-  m.owner = syncpoint ? connection_id_ : 0;
-  m.msg_id = {out.MsgId, sizeof out.MsgId};
-  m.correl_id = {out.CorrelId, sizeof out.CorrelId};
-  m.expires_at_ms = out.Expiry > 0 ? now_ms() + static_cast<std::int64_t>(out.Expiry) * 100 : 0;
-  m.descriptor = {reinterpret_cast<const std::uint8_t*>(&stored_md), sizeof stored_md};
-  m.data = handle->remote ? std::span<const std::uint8_t>(wrapped) : data;
+  NewMessage m = stored_message(handle->queue_id, stored_md,
+                                handle->remote ? std::span<const std::uint8_t>(wrapped) : data,
+                                syncpoint ? connection_id_ : 0);
   PutResult stored;
   StoreStatus s = session_->put_message(m, &stored);
   if (s == StoreStatus::kPutInhibited)

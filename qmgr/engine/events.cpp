@@ -1,22 +1,18 @@
 // events.cpp: building and putting event messages (see events.h).
 #include "engine/events.h"
 
-#include <chrono>
 #include <optional>
 
+#include "engine/clock.h"
 #include "engine/defaults.h"
 #include "engine/message_formats.h"
 #include "engine/names.h"
 #include "engine/process_identity.h"
+#include "engine/stored_message.h"
 
 namespace kxqm {
 
 namespace {
-
-std::int64_t now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 // Names travel blank-padded to their field width, as in the records.
 std::string padded(std::string_view name, std::size_t width = kNameLength) {
@@ -38,16 +34,8 @@ void put_event(StoreSession& session, std::string_view event_queue, const QmgrDe
   QueueDefinition queue;
   if (session.find_queue(event_queue, &queue) != StoreStatus::kOk) return;
   KXMD md = system_descriptor(KXFMT_EVENT, qmgr.name);
-  NewMessage m;
-  m.queue_id = queue.id;
-  m.priority = -1;
-  m.persistence = KXPER_NOT_PERSISTENT;
-  m.msg_id = {md.MsgId, sizeof md.MsgId};
-  m.correl_id = {md.CorrelId, sizeof md.CorrelId};
-  m.descriptor = {reinterpret_cast<const std::uint8_t*>(&md), sizeof md};
-  m.data = event.bytes();
   PutResult ignored;
-  session.put_message(m, &ignored);
+  session.put_message(stored_message(queue.id, md, event.bytes(), 0), &ignored);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // and one transaction of its own: the queue's row (its depth counter) is
 // locked for that statement only.  Depth moves as in the SQLite store: +1
 // for every put (also under syncpoint), -1 for every get (also under
-// syncpoint) and for every expired message removed, back again on backout;
+// syncpoint) and for every expired message discarded, back again on backout;
 // it always equals the number of rows in state 0 or 1.
 //
 // A statement that keeps a persistent message (or ends a unit of work that
@@ -68,7 +68,7 @@ const std::string& put_sql() {
       " high_depth = greatest(high_depth, depth + 1)"
       " WHERE id = $1 AND inhibit_put = 0 AND depth < max_depth AND max_msg_length >= $2"
       " RETURNING def_priority, def_persistence, depth, max_depth, trigger_control,"
-      " depth_high_event, depth_high_limit),"
+      " depth_high_event, depth_high_limit, service_interval_event, service_interval),"
       " r0 AS (SELECT q.*, CASE WHEN $3 < 0 THEN q.def_priority ELSE $3 END AS priority,"
       " (CASE WHEN $4 = 2 THEN CASE WHEN q.def_persistence = 1 THEN 1 ELSE 0 END"
       " WHEN $4 = 1 THEN 1 ELSE 0 END)::bigint AS persistent FROM q),"
@@ -82,7 +82,8 @@ const std::string& put_sql() {
       " r.depth_high_event, r.depth_high_limit, " +
       durable_when("r.persistent = 1 AND $5 = 0 AND NOT r.two_step") +
       ", (SELECT count(*) FROM (SELECT pg_notify($12 || $1::text, $1::text)"
-      " WHERE $5 = 0 AND NOT r.two_step) n), r.two_step::integer"
+      " WHERE $5 = 0 AND NOT r.two_step) n), r.two_step::integer,"
+      " r.service_interval_event, r.service_interval"
       " FROM r, m";
   return sql;
 }
@@ -96,11 +97,12 @@ enum class Position { kAny, kAfter, kExact };
 // persistent, else hide until finished), $8 owner, $9 buffer length, $10
 // whether a truncated message is taken anyway.
 //
-// A get removes the queue's expired messages on the way (they are never
-// delivered), claims the first available message that no other getter
-// holds, and takes it unless gets are inhibited or it does not fit;
-// whatever it did, one row comes back telling it (none if the queue is
-// gone).  A browse only reads.
+// A get claims the first available message that no other getter holds,
+// and takes it unless gets are inhibited or it does not fit; whatever it
+// did, one row comes back telling it (none if the queue is gone).  A
+// browse only reads.  Both pass over expired messages (never delivered)
+// and tell in the last column whether the queue holds any, for
+// discard_expired.
 std::string take_sql(bool browse, DeliveryOrder order, bool by_msg_id, bool by_correl_id,
                      Position pos) {
   std::string candidate =
@@ -117,17 +119,18 @@ std::string take_sql(bool browse, DeliveryOrder order, bool by_msg_id, bool by_c
   }
   candidate += order == DeliveryOrder::kPriority ? " ORDER BY priority DESC, seq" : " ORDER BY seq";
   candidate += " LIMIT 1";
+  const std::string expired =
+      "(EXISTS (SELECT 1 FROM messages WHERE queue_id = $1 AND state = 0"
+      " AND expires_at <= $6))::integer";
   if (browse) {
     return "WITH c AS (" + candidate +
            "), g AS (SELECT inhibit_get FROM queues WHERE id = $1)"
            " SELECT g.inhibit_get, c.seq, c.priority, c.persistent, c.backout_count,"
            " c.expires_at, c.descriptor, c.data, NULL::bigint, NULL::bigint, NULL::bigint,"
-           " NULL::bigint, 0::bigint FROM g LEFT JOIN c ON true";
+           " NULL::bigint, 0::bigint, NULL::text, NULL::bigint, NULL::bigint, " +
+           expired + " FROM g LEFT JOIN c ON true";
   }
-  return "WITH x AS (DELETE FROM messages WHERE queue_id = $1 AND state = 0 AND expires_at <= $6"
-         " RETURNING seq),"
-         " c AS (" +
-         candidate +
+  return "WITH c AS (" + candidate +
          " FOR UPDATE SKIP LOCKED),"
          " g AS (SELECT inhibit_get FROM queues WHERE id = $1),"
          " ok AS (SELECT c.seq, c.persistent FROM c, g WHERE g.inhibit_get = 0"
@@ -136,15 +139,16 @@ std::string take_sql(bool browse, DeliveryOrder order, bool by_msg_id, bool by_c
          " (SELECT seq FROM ok WHERE $7 = 0 OR ($7 = 3 AND persistent = 0))),"
          " p AS (UPDATE messages SET state = 2, owner = $8 WHERE seq IN"
          " (SELECT seq FROM ok WHERE $7 = 1 OR ($7 = 3 AND persistent = 1))),"
-         " u AS (UPDATE queues SET depth = depth - (SELECT count(*) FROM x) - (SELECT count(*) "
-         "FROM ok),"
+         " u AS (UPDATE queues SET depth = depth - (SELECT count(*) FROM ok),"
          " dequeued = dequeued + (SELECT count(*) FROM ok)"
-         " WHERE id = $1 AND (EXISTS (SELECT 1 FROM x) OR EXISTS (SELECT 1 FROM ok))"
-         " RETURNING depth, max_depth, depth_low_event, depth_low_limit)"
+         " WHERE id = $1 AND EXISTS (SELECT 1 FROM ok)"
+         " RETURNING depth, max_depth, depth_low_event, depth_low_limit, service_interval_event,"
+         " service_interval)"
          " SELECT g.inhibit_get, c.seq, c.priority, c.persistent, c.backout_count, c.expires_at,"
          " c.descriptor, c.data, u.depth, u.max_depth, u.depth_low_event, u.depth_low_limit,"
          " (SELECT count(*) FROM ok), " +
          durable_when("$7 = 0 AND c.persistent = 1 AND EXISTS (SELECT 1 FROM ok)") +
+         ", u.service_interval_event, u.service_interval, " + expired +
          " FROM g LEFT JOIN c ON true LEFT JOIN u ON true";
 }
 
@@ -255,6 +259,8 @@ StoreStatus PgSession::put_message(const NewMessage& m, PutResult* result) {
     result->trigger_control = r.integer(5) != 0;
     result->depth_high_event = r.integer(6) != 0;
     result->depth_high_limit = static_cast<std::int32_t>(r.integer(7));
+    result->service_interval_event = static_cast<std::int32_t>(r.integer(11));
+    result->service_interval = static_cast<std::int32_t>(r.integer(12));
     if (r.integer(10) == 0) return StoreStatus::kOk;
     Rows done = db_.run(
         "WITH m AS (UPDATE messages SET state = 0, owner = NULL"
@@ -270,6 +276,7 @@ StoreStatus PgSession::take_message(const MessageQuery& q, TakeMode mode, std::i
                                     std::span<std::uint8_t> buffer, bool accept_truncated,
                                     FoundMessage* out) {
   const bool browse = mode == TakeMode::kBrowse;
+  out->expired_seen = false;
   return guarded([&] {
     Params p;
     p.integer(q.queue_id);
@@ -290,6 +297,7 @@ StoreStatus PgSession::take_message(const MessageQuery& q, TakeMode mode, std::i
     p.integer(static_cast<std::int64_t>(buffer.size())).integer(accept_truncated ? 1 : 0);
     Rows r = db_.run(take_query(q, browse), p);
     if (!r.next()) return StoreStatus::kNotFound;
+    out->expired_seen = r.integer(16) != 0;
     const bool inhibited = r.integer(0) != 0;
     if (r.is_null(1)) return inhibited ? StoreStatus::kGetInhibited : StoreStatus::kNoMessage;
     out->seq = r.integer(1);
@@ -311,6 +319,8 @@ StoreStatus PgSession::take_message(const MessageQuery& q, TakeMode mode, std::i
     out->max_depth = static_cast<std::int32_t>(r.integer(9));
     out->depth_low_event = r.integer(10) != 0;
     out->depth_low_limit = static_cast<std::int32_t>(r.integer(11));
+    out->service_interval_event = static_cast<std::int32_t>(r.integer(14));
+    out->service_interval = static_cast<std::int32_t>(r.integer(15));
     if (!two_step || !out->persistent) return StoreStatus::kOk;
     Rows done = db_.run("DELETE FROM messages WHERE seq = $1 AND owner = $2 AND state = 2",
                         Params().integer(out->seq).integer(owner));

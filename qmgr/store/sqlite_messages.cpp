@@ -109,7 +109,7 @@ StoreStatus SqliteSession::put_message(const NewMessage& m, PutResult* result) {
           " high_depth = max(high_depth, depth + 1) WHERE id = ?1 AND inhibit_put = 0"
           " AND depth < max_depth AND max_msg_length >= ?2"
           " RETURNING def_priority, def_persistence, depth, max_depth, trigger_control,"
-          " depth_high_event, depth_high_limit",
+          " depth_high_event, depth_high_limit, service_interval_event, service_interval",
           Params().integer(m.queue_id).integer(static_cast<std::int64_t>(m.data.size())));
       if (r.next()) {
         def_priority = static_cast<std::int32_t>(r.integer(0));
@@ -119,6 +119,8 @@ StoreStatus SqliteSession::put_message(const NewMessage& m, PutResult* result) {
         result->trigger_control = r.integer(4) != 0;
         result->depth_high_event = r.integer(5) != 0;
         result->depth_high_limit = static_cast<std::int32_t>(r.integer(6));
+        result->service_interval_event = static_cast<std::int32_t>(r.integer(7));
+        result->service_interval = static_cast<std::int32_t>(r.integer(8));
       } else {
         Rows why = db_.run(
             "SELECT inhibit_put, max_msg_length, depth, max_depth FROM queues WHERE id = ?1",
@@ -183,7 +185,7 @@ StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, st
   StoreStatus status = guarded([&] {
     Transaction tx(db_, browse ? TxKind::kRead : TxKind::kWrite, durability(full_sync));
     MessageQuery query = q;
-    bool removed_expired = false;
+    out->expired_seen = false;
     for (;;) {
       bool found = false;
       bool expired = false;
@@ -222,23 +224,14 @@ StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, st
         }
       }
       if (!found) {
-        if (removed_expired) tx.commit();
         StoreStatus why = get_refusal(query.queue_id);
         return why == StoreStatus::kOk ? StoreStatus::kNoMessage : why;
       }
       if (expired) {
-        // Expired: never delivered.  A get removes it; a browse steps over it.
-        if (!browse) {
-          db_.run("DELETE FROM messages WHERE seq = ?1", Params().integer(out->seq));
-          db_.run("UPDATE queues SET depth = depth - 1 WHERE id = ?1",
-                  Params().integer(query.queue_id));
-          removed_expired = true;
-        }
-        if (query.exact_seq) {
-          if (!browse) tx.commit();
-          return StoreStatus::kNoMessage;
-        }
-        if (browse) query.after = QueuePosition{out->priority, out->seq};
+        // Expired: never delivered, and left for discard_expired.
+        out->expired_seen = true;
+        if (query.exact_seq) return StoreStatus::kNoMessage;
+        query.after = QueuePosition{out->priority, out->seq};
         continue;
       }
       // A browse only reads, so it asks here whether gets are allowed; a
@@ -261,7 +254,8 @@ StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, st
         Rows r = db_.run(
             "UPDATE queues SET depth = depth - 1, dequeued = dequeued + 1"
             " WHERE id = ?1 AND inhibit_get = 0"
-            " RETURNING depth, max_depth, depth_low_event, depth_low_limit",
+            " RETURNING depth, max_depth, depth_low_event, depth_low_limit,"
+            " service_interval_event, service_interval",
             Params().integer(q.queue_id));
         if (!r.next()) {
           // Gets inhibited meanwhile, or the queue gone: roll back.
@@ -272,6 +266,8 @@ StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, st
         out->max_depth = static_cast<std::int32_t>(r.integer(1));
         out->depth_low_event = r.integer(2) != 0;
         out->depth_low_limit = static_cast<std::int32_t>(r.integer(3));
+        out->service_interval_event = static_cast<std::int32_t>(r.integer(4));
+        out->service_interval = static_cast<std::int32_t>(r.integer(5));
       }
       removed_persistent = mode == TakeMode::kRemove && out->persistent;
     }

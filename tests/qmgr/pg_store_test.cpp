@@ -226,7 +226,7 @@ TEST_F(PgStoreTest, UrlsWithPasswordsAreRefusedWithoutRepeatingThem) {
   for (const auto& url : urls) {
     for (std::string verb : {"create", "attach"}) {
       CommandRun r = kxqm({verb, "SECRET", "--url", url, "--schema", schema});
-      EXPECT_EQ(r.status, 1) << verb;
+      EXPECT_EQ(r.status, 2) << verb << ": the command line is wrong";
       EXPECT_NE(r.err.find("must not carry a password"), std::string::npos) << r.err;
       EXPECT_EQ(r.err.find(secret), std::string::npos) << verb;
       EXPECT_EQ(r.out.find(secret), std::string::npos) << verb;
@@ -240,9 +240,9 @@ TEST_F(PgStoreTest, UrlsWithPasswordsAreRefusedWithoutRepeatingThem) {
     const char* says;
   };
   const Case cases[] = {
-      {{"create", "X", "--url", "host=localhost dbname=kxtest"}, 1, "postgresql://"},
-      {{"create", "X", "--url", "postgresql://a@b/c\nschema evil"}, 1, "control characters"},
-      {{"create", "X", "--url", "postgresql://[::1"}, 1, "not a valid"},
+      {{"create", "X", "--url", "host=localhost dbname=kxtest"}, 2, "postgresql://"},
+      {{"create", "X", "--url", "postgresql://a@b/c\nschema evil"}, 2, "control characters"},
+      {{"create", "X", "--url", "postgresql://[::1"}, 2, "not a valid"},
       {{"create", "X", "--schema", "s"}, 2, "--schema goes with --url"},
       {{"create", "X", "--url", ""}, 2, "--url needs"},
       {{"attach", "X"}, 2, "--url"},
@@ -271,7 +271,7 @@ TEST_F(PgStoreTest, SchemaNamesAreCheckedAndQuoted) {
        std::vector<std::string>{"a;drop", "x\"y", "robert'); DROP SCHEMA public; --", "pg_mine",
                                 "public", "1st", std::string(64, 's'), "space name"}) {
     CommandRun r = kxqm({"create", "BADSCHEMA", "--url", url, "--schema", bad});
-    EXPECT_EQ(r.status, 1) << bad;
+    EXPECT_EQ(r.status, 2) << bad;
     EXPECT_NE(r.err.find("schema"), std::string::npos) << r.err;
   }
   EXPECT_FALSE(std::filesystem::exists(qmgr_path(home_, "BADSCHEMA")));
