@@ -14,6 +14,8 @@ JOBS="$(nproc)"
 
 # Every C++ source as clang-format writes it (scripts/check_format.sh --fix).
 ./scripts/check_format.sh
+# Every include down the layers of scripts/layers.txt.
+./scripts/check_layers.sh
 
 # The queue manager's tests on PostgreSQL need a server: a throw-away one on
 # loopback, removed again however the run ends (unless ZOLKA_TEST_PG_URL
