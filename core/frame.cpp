@@ -125,7 +125,7 @@ APIRET Call::finish(PRXSTRING result) {
                   text_);
   }
   APIRET status = deliver_result(result, text, std::strlen(text));
-  TraceLine(spec_.category) << "Leaving " << spec_.trace_name << " ";
+  trace() << "Leaving " << spec_.trace_name << " ";
   return status;
 }
 
@@ -151,7 +151,7 @@ void Call::trace_arguments() const {
 void Call::trace_argument(size_t i) const {
   constexpr size_t kColumns = kLongestArgName + 1;
   const std::string_view name = spec_.args[i].name;
-  TraceLine line(spec_.category);
+  TraceLine line = trace();
   line << name << std::string_view("        ", kColumns - name.size());
   line.text_until_nul(argv_[i].strptr, argv_[i].strlength);
 }

@@ -27,6 +27,7 @@
 
 #include "core/failure_spec.h"
 #include "core/rexx_api.h"
+#include "core/trace.h"
 #include "core/var_name.h"
 #include "kxic.h"
 
@@ -168,6 +169,8 @@ class Call {
   int32_t number(size_t i) const;
   // The calling thread's connection handle, as the connection check found it.
   KXHCONN connection() const { return connection_; }
+  // A trace line of the function's category.
+  TraceLine trace() const { return TraceLine(spec_.category); }
 
   // A failure of the package's own, one of the rows the function declares
   // (or the frame's): "<code> 0 0 NAME message", the message showing `first`

@@ -17,7 +17,6 @@
 namespace zolka {
 namespace {
 
-constexpr char kCategory[] = "EVENT";
 constexpr ArgSpec kEventArgs[] = {
     {"Null input stem var", "Zero input stem var", "vinput",
      "the name of the data stem holding the event message: its 0 variable the length, its 1 "
@@ -44,7 +43,7 @@ void lay_out_event(Call& call);
 constexpr FunctionSpec kEventSpec = {
     .name = "ZOLKAEVENT",
     .trace_name = "ZOLKAevent",
-    .category = kCategory,
+    .category = "EVENT",
     .args = kEventArgs,
     .failures = kEventFailures,
     .work = lay_out_event,
@@ -57,7 +56,7 @@ void lay_out_event(Call& call) {
   DataStem message(call.arg(0));
   const int32_t claimed_length = static_cast<int32_t>(message.read_length());
   message.fetch_bytes();
-  StemOutput out(call.arg(1), kCategory, StemOutput::SetTrace::kPutVar);
+  StemOutput out(call, 1, StemOutput::SetTrace::kPutVar);
   EventSummary summary;
   DecodeFailure failure;
   if (!check_event(claimed_length, message.bytes(), message.bytes_length(), out, &summary,

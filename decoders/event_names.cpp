@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/number.h"
 #include "kxic.h"
 
 namespace zolka {
@@ -262,16 +263,11 @@ const char* parameter_short_name(int32_t identifier) {
 }
 
 void geteventname(char (&name)[kEventNameSize], int32_t identifier, DecoderOutput& out) {
-  DecoderTrace(out) << "Entering geteventname for " << static_cast<long>(identifier) << " ";
+  out.trace() << "Entering geteventname for " << static_cast<long>(identifier) << " ";
   const char* known = identifier == -1 ? "NA" : parameter_short_name(identifier);
-  if (known != nullptr) {
-    std::snprintf(name, sizeof name, "%s", known);
-  } else {
-    std::snprintf(name, sizeof name, "%lu",
-                  static_cast<unsigned long>(static_cast<uint32_t>(identifier)));
-  }
-  DecoderTrace(out) << "Converted " << static_cast<long>(identifier) << " into " << name << " ";
-  DecoderTrace(out) << "Leaving geteventname ";
+  std::snprintf(name, sizeof name, "%s", known ? known : NumberText(identifier).data());
+  out.trace() << "Converted " << static_cast<long>(identifier) << " into " << name << " ";
+  out.trace() << "Leaving geteventname ";
 }
 
 }  // namespace zolka

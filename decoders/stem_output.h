@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "core/frame.h"
 #include "core/rexx_api.h"
 #include "decoders/decoder_output.h"
 
@@ -18,15 +19,16 @@ class StemOutput final : public DecoderOutput {
   // with one "rc ... ->value<- ..." line in the decoder's category.
   enum class SetTrace { kPutVar, kDecoderLine };
 
-  StemOutput(const RXSTRING& stem, const char* category, SetTrace set_trace)
-      : stem_(stem), category_(category), set_trace_(set_trace) {}
+  // The output stem of the function `call` runs: its argument `index`,
+  // traced in the function's category.
+  StemOutput(const Call& call, size_t index, SetTrace set_trace)
+      : DecoderOutput(call.spec().category),
+        stem_(call.arg(index)),
+        category_(call.spec().category),
+        set_trace_(set_trace) {}
 
   void set(const char* suffix, std::string_view value) override;
   void set_secret(const char* suffix, std::string_view value) override;
-  bool trace_on() override;
-  void trace(std::string_view line) override;
-
-  const RXSTRING& stem() const { return stem_; }
 
  private:
   void write(const char* suffix, std::string_view value, bool secret);

@@ -5,6 +5,7 @@
 
 #include "core/frame.h"
 #include "core/number.h"
+#include "core/secret_text.h"
 #include "core/trace.h"
 #include "core/variables.h"
 #include "objects/attribute_selectors.h"
@@ -128,11 +129,10 @@ void inquire(Call& call) {
   }
   KXLONG int_value = 0;
   char char_value[kLongestCharAttribute + 1] = {};
-  TraceLine("INQ") << "Attr " << selector << " IntSelNum " << int_count << " ChrAtrLen "
-                   << char_length;
+  call.trace() << "Attr " << selector << " IntSelNum " << int_count << " ChrAtrLen " << char_length;
   record->inquire_call(1, selector, int_count, &int_value, char_length, char_value);
   {
-    TraceLine line("INQ");
+    TraceLine line = call.trace();
     line << "INQ RC " << record->completion_code << " AC " << record->reason_code << " Intval "
          << int_value << " Charval ";
     if (selector == KXCACH_PASSWORD) {
@@ -145,9 +145,8 @@ void inquire(Call& call) {
 
   const RXSTRING& output = call.arg(2);
   if (integer) {
-    char text[16];
-    const int length = std::snprintf(text, sizeof text, "%lu", as_unsigned(int_value));
-    put_var(output.strptr, output.strlength, text, static_cast<size_t>(length));
+    const NumberText text(int_value);
+    put_var(output.strptr, output.strlength, text.data(), text.size());
   } else if (selector == KXCACH_PASSWORD) {
     put_var_secret(output.strptr, output.strlength, char_value, static_cast<size_t>(char_length));
   } else {
@@ -160,7 +159,7 @@ void set_attribute(Call& call) {
   const int32_t selector = call.number(1);
   const RXSTRING& setting = call.arg(2);
   {
-    TraceLine line("SET");
+    TraceLine line = call.trace();
     line << "Value at ";
     line.address(setting.strptr);
     line << " Length " << setting.strlength << " Data <";
@@ -189,13 +188,13 @@ void set_attribute(Call& call) {
   }
   const KXLONG int_count = integer ? 1 : 0;
   {
-    TraceLine line("SET");
+    TraceLine line = call.trace();
     line << "Attr " << selector << " IntSelNum " << int_count << " IntSetVal " << int_value
          << " ChrAtrLen " << char_length << " ChrSetVar ";
     line.text_until_nul(char_value, static_cast<size_t>(char_length));
   }
   record->set_call(1, selector, int_count, &int_value, char_length, char_value);
-  TraceLine("SET") << "SET RC " << record->completion_code << " AC " << record->reason_code;
+  call.trace() << "SET RC " << record->completion_code << " AC " << record->reason_code;
   call.client_result(record->completion_code, record->reason_code);
 }
 

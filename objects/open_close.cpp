@@ -109,17 +109,17 @@ bool names_a_variable(const RXSTRING& name) {
 
 // The record an open uses: the thread's first connected record without an
 // object, else the first free record; 0 when there is none.
-int choose_record(KXHCONN connection) {
+int choose_record(const Call& call, KXHCONN connection) {
   for (int number = kFirstHandle; number <= kLastHandle; ++number) {
     const QueueObject& record = queue_object(number);
     if (record.connection_handle == connection && record.object_handle == 0) {
-      TraceLine("OPEN") << "Selected QH Object " << number << " ";
+      call.trace() << "Selected QH Object " << number << " ";
       return number;
     }
   }
   for (int number = kFirstHandle; number <= kLastHandle; ++number) {
     if (queue_object(number).is_free()) {
-      TraceLine("OPEN") << "Selected Empty Object " << number << " ";
+      call.trace() << "Selected Empty Object " << number << " ";
       return number;
     }
   }
@@ -138,10 +138,10 @@ void open_object(Call& call) {
 
   bool held = take_package_mutex(call);
   if (!held) return;
-  TraceLine("OPEN") << "Getting the QMH ";
+  call.trace() << "Getting the QMH ";
   const KXHCONN connection = isthreadconn();
-  TraceLine("OPEN") << "Obtained the QMH ";
-  const int chosen = choose_record(connection);
+  call.trace() << "Obtained the QMH ";
+  const int chosen = choose_record(call, connection);
   if (chosen == 0) {
     call.fail(kNoRecordToOpen);
   } else {

@@ -77,7 +77,7 @@ void put_message(Call& call) {
   const uint32_t length = data.read_length();
   data.fetch_bytes();
   {
-    TraceLine line(call.spec().category);
+    TraceLine line = call.trace();
     line << "Value at ";
     line.address(data.fetched().strptr);
     line << " Length " << data.fetched().strlength << " Data <";
@@ -91,10 +91,9 @@ void put_message(Call& call) {
     record = nullptr;
   }
   if (record != nullptr) {
-    TraceLine(call.spec().category) << "PUT Maxdatalen is " << length;
+    call.trace() << "PUT Maxdatalen is " << length;
     record->put_call(&md, &pmo, static_cast<KXLONG>(length), data.bytes());
-    TraceLine(call.spec().category)
-        << "PUT RC " << record->completion_code << " AC " << record->reason_code;
+    call.trace() << "PUT RC " << record->completion_code << " AC " << record->reason_code;
     call.client_result(record->completion_code, record->reason_code);
     write_record(call, 3, md);
     write_record(call, 5, pmo);

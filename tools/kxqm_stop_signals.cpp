@@ -6,6 +6,8 @@
 #include <csignal>
 #include <thread>
 
+#include "engine/stop_signals.h"
+
 namespace kxqm::tool {
 
 namespace {
@@ -14,6 +16,9 @@ volatile std::sig_atomic_t g_signal = 0;
 
 void on_stop_signal(int signal) {
   g_signal = signal;
+  // A wait of the queue manager's that begins only after the signal must
+  // end at once too.
+  request_stop();
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ std::string record_stem(const zolka::FunctionSpec& spec, size_t index) {
          ") for each field.\n\n";
 }
 
-std::string suffix_list(std::span<const zolka::HeaderField> fields) {
+std::string suffix_list(std::span<const zolka::MessageField> fields) {
   std::vector<std::string> words;
   for (const auto& f : fields) words.push_back(f.suffix);
   return joined(coded(words));
