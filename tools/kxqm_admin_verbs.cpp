@@ -254,6 +254,7 @@ namespace {
 void print_moved(const std::string& name, const channel::ChannelReport& r) {
   std::cout << "channel " << name << ": moved " << r.moved << " message(s)";
   if (r.dead_lettered > 0) std::cout << ", " << r.dead_lettered << " to the dead-letter queue";
+  if (r.discarded > 0) std::cout << ", " << r.discarded << " undeliverable and discarded";
   if (r.in_doubt_removed > 0)
     std::cout << ", removed " << r.in_doubt_removed << " already delivered before an interruption";
   std::cout << "\n";
@@ -280,6 +281,7 @@ int run_continuous_channel(channel::ChannelOptions o, std::int64_t retry_ms) {
     const channel::ChannelReport r = channel::run_channel(o);
     total.moved += r.moved;
     total.dead_lettered += r.dead_lettered;
+    total.discarded += r.discarded;
     total.in_doubt_removed += r.in_doubt_removed;
     if (r.stopped_on_request || stop_signal() != 0) break;
     if (!r.ok) {

@@ -39,6 +39,11 @@ const char* const kQueueOptionsHelp =
     "  --depth-low-event enabled|disabled   an event when the depth falls to the low limit\n"
     "  --depth-low-limit PERCENT   the low limit, in percent of the maximum depth\n"
     "  --depth-max-event enabled|disabled   an event when the queue is full\n"
+    "  --service-interval MS  how long a message may wait for a getter, in\n"
+    "                         milliseconds (0-999999999)\n"
+    "  --service-interval-event high|ok|none  the service interval event watched for:\n"
+    "                         high when a message waited longer, ok when a get\n"
+    "                         after that is within it; each switches to the other\n"
     "  --description TEXT     description (at most 64 characters)\n";
 
 const char* const kQmgrOptionsHelp =
@@ -330,8 +335,10 @@ const std::vector<Command>& commands() {
        "Moves the messages of transmission queue XMITQ on QM to their destination\n"
        "queues on queue manager TOQM, each exactly once, even when interrupted\n"
        "(run it again to finish).  A message that cannot be put on its destination\n"
-       "goes to TOQM's dead-letter queue with a header saying why; if that fails\n"
-       "too, the channel stops and the message stays on XMITQ.  Ends when XMITQ is\n"
+       "goes to TOQM's dead-letter queue with a header saying why (or is dropped,\n"
+       "when it was put with the report option discard-msg); if that fails too,\n"
+       "the channel stops and the message stays on XMITQ.  TOQM sends the reports\n"
+       "the messages ask for: confirm on arrival and exception.  Ends when XMITQ is\n"
        "empty; exit status 1 when the channel had to stop.  Ctrl-C (SIGINT) or\n"
        "SIGTERM during --wait stops it cleanly with 128 and the signal's number.\n"
        "On a terminal,\n"

@@ -67,6 +67,8 @@ std::vector<Row> queue_rows(const QueueDefinition& q) {
   }
   static const char* const kTriggerTypes[] = {"none", "first", "every", "depth"};
   const std::int32_t trigger_type = q.get(QueueInt::kTriggerType);
+  static const char* const kServiceIntervalEvents[] = {"none", "high", "ok"};
+  const std::int32_t service_event = q.get(QueueInt::kServiceIntervalEvent);
   auto enabled = [&](const char* key, QueueInt a) {
     return text(key, q.get(a) ? "enabled" : "disabled");
   };
@@ -122,6 +124,10 @@ std::vector<Row> queue_rows(const QueueDefinition& q) {
            enabled("depth_low_event", QueueInt::kDepthLowEvent),
            number("depth_low_limit", q.get(QueueInt::kDepthLowLimit)),
            enabled("depth_max_event", QueueInt::kDepthMaxEvent),
+           text("service_interval_event", service_event >= KXQSIE_NONE && service_event <= KXQSIE_OK
+                                              ? kServiceIntervalEvents[service_event]
+                                              : "?"),
+           number("service_interval", q.get(QueueInt::kServiceInterval)),
            local_time("created", q.text(QueueText::kCreationDate),
                       q.text(QueueText::kCreationTime)),
        })

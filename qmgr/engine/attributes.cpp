@@ -68,8 +68,8 @@ constexpr AttributeInfo kAttributes[] = {
     {KXIA_Q_DEPTH_LOW_EVENT, true, 0, Q, N, false},
     {KXIA_Q_DEPTH_LOW_LIMIT, true, 0, Q, N, false},
     {KXIA_Q_DEPTH_MAX_EVENT, true, 0, Q, N, false},
-    {KXIA_Q_SERVICE_INTERVAL_EVENT, true, 0, Q, N, false},
-    {KXIA_Q_SERVICE_INTERVAL, true, 0, Q, N, false},
+    {KXIA_Q_SERVICE_INTERVAL_EVENT, true, 0, Q, N, true},
+    {KXIA_Q_SERVICE_INTERVAL, true, 0, Q, N, true},
     {KXIA_Q_TYPE, true, 0, Q, N, false},
     {KXIA_REMOTE_EVENT, true, 0, N, M, false},
     {KXIA_RETENTION_INTERVAL, true, 0, Q, N, false},
@@ -308,6 +308,10 @@ KXLONG check_set_value(KXLONG selector, KXLONG value) {
       return value >= 1 ? KXRC_NONE : KXRC_TRIGGER_DEPTH_ERROR;
     case KXIA_TRIGGER_MSG_PRIORITY:
       return (value >= 0 && value <= kMaxPriority) ? KXRC_NONE : KXRC_TRIGGER_MSG_PRIORITY_ERR;
+    case KXIA_Q_SERVICE_INTERVAL:
+      return (value >= 0 && value <= kMaxServiceInterval) ? KXRC_NONE : KXRCCF_ATTR_VALUE_ERROR;
+    case KXIA_Q_SERVICE_INTERVAL_EVENT:
+      return (value >= KXQSIE_NONE && value <= KXQSIE_OK) ? KXRC_NONE : KXRCCF_ATTR_VALUE_ERROR;
     default:
       return KXRC_NONE;
   }

@@ -64,9 +64,10 @@ Outcome Connection::get_for_channel(KXHOBJ hobj, KXMD* md, std::vector<std::uint
     if (s != StoreStatus::kNoMessage) return Outcome::fail(reason_for(s, KXRC_Q_DELETED));
     auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return Outcome::fail(KXRC_NO_MSG_AVAILABLE);
-    if (!wait_unless_stopped(handle->queue_id, mark,
-                             std::chrono::ceil<std::chrono::milliseconds>(deadline - now),
-                             *stop_signals))
+    // Slices, as in a get, so that service intervals are watched meanwhile.
+    const auto slice = watch_service_intervals(
+        std::min(std::chrono::ceil<std::chrono::milliseconds>(deadline - now), kWaitSlice));
+    if (!wait_unless_stopped(handle->queue_id, mark, slice, *stop_signals))
       return Outcome::fail(KXRC_CONNECTION_STOPPING);
   }
 }

@@ -64,6 +64,20 @@ void report_unknown_object(StoreSession& session, std::string_view queue,
   put_event(session, kQmgrEventQueue, *qmgr, e);
 }
 
+void report_alias_base(StoreSession& session, KXLONG reason, std::string_view alias,
+                       std::string_view base, std::optional<KXLONG> base_type) {
+  auto qmgr = enabled(session, QmgrInt::kLocalEvent);
+  if (!qmgr) return;
+  EventMessage e(KXCMD_Q_MGR_EVENT, reason);
+  e.string(KXCA_Q_MGR_NAME, padded(qmgr->name))
+      .string(KXCA_Q_NAME, padded(alias))
+      .string(KXCA_BASE_Q_NAME, padded(base));
+  if (base_type) e.integer(KXIA_Q_TYPE, *base_type);
+  e.integer(KXIA_APPL_TYPE, KXAT_DEFAULT)
+      .string(KXCACF_APPL_NAME, padded(program_name(), KX_APPL_NAME_LENGTH));
+  put_event(session, kQmgrEventQueue, *qmgr, e);
+}
+
 void report_remote_problem(StoreSession& session, KXLONG reason, std::string_view queue,
                            std::string_view xmit_queue) {
   auto qmgr = enabled(session, QmgrInt::kRemoteEvent);
@@ -76,8 +90,8 @@ void report_remote_problem(StoreSession& session, KXLONG reason, std::string_vie
   put_event(session, kQmgrEventQueue, *qmgr, e);
 }
 
-void report_depth(StoreSession& session, KXLONG reason, std::int64_t queue_id,
-                  std::string_view queue) {
+void report_performance(StoreSession& session, KXLONG reason, std::int64_t queue_id,
+                        std::string_view queue) {
   auto qmgr = enabled(session, QmgrInt::kPerformanceEvent);
   if (!qmgr) return;
   const std::int64_t now = now_ms();

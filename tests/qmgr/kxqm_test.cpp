@@ -62,6 +62,8 @@ TEST_P(KxqmTest, RefusalsAreOneLineErrorsThatChangeNothing) {
       {{"define", "QM1", "RQ", "--type", "remote", "--remote-queue", "X"}, 2, "--remote-qmgr"},
       {{"define", "QM1", "NEW", "--type", "topic"}, 2, "--type"},
       {{"define", "QM1", "NEW", "--trigger-type", "sometimes"}, 2, "'first'"},
+      {{"alter", "QM1", "Q1", "--service-interval-event", "sometimes"}, 2, "'high'"},
+      {{"alter", "QM1", "Q1", "--service-interval", "-5"}, 2, "--service-interval"},
       {{"define", "QM1", "NEW", "--process", "bad name"}, 2, "--process"},
       {{"define", "QM1", "AL", "--type", "alias", "--base", "Q1", "--usage", "transmission"},
        2,
@@ -237,6 +239,10 @@ TEST_P(KxqmTest, ObjectsForTriggersRemoteQueuesAndEvents) {
       kxqm({"alter-qmgr", "QM1", "--performance-events", "enabled", "--default-xmit-queue", "QM2"})
           .status,
       0);
+  ASSERT_EQ(
+      kxqm({"alter", "QM1", "TQ", "--service-interval", "1500", "--service-interval-event", "high"})
+          .status,
+      0);
 
   const auto process = nlohmann::json::parse(kxqm({"show-process", "QM1", "APP", "--json"}).out);
   EXPECT_EQ(process["appl_type"], "script") << process;
@@ -246,6 +252,8 @@ TEST_P(KxqmTest, ObjectsForTriggersRemoteQueuesAndEvents) {
   EXPECT_EQ(tq["trigger_type"], "depth") << tq;
   EXPECT_EQ(tq["trigger"], true) << tq;
   EXPECT_EQ(tq["process"], "APP") << tq;
+  EXPECT_EQ(tq["service_interval"], 1500) << tq;
+  EXPECT_EQ(tq["service_interval_event"], "high") << tq;
   CommandRun all = kxqm({"show", "QM1"});
   EXPECT_NE(all.out.find("performance_events  enabled"), std::string::npos) << all.out;
   EXPECT_NE(all.out.find("default_xmit_queue  QM2"), std::string::npos) << all.out;
