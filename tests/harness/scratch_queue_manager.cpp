@@ -21,6 +21,12 @@ std::string ScratchQueueManager::pg_url() {
   return url ? url : "";
 }
 
+std::string ScratchQueueManager::unavailable(const std::string& store) {
+  if (store != "postgresql" || !pg_url().empty()) return {};
+  return "no PostgreSQL server configured: set ZOLKA_TEST_PG_URL (and PGPASSFILE), e.g. from "
+         "scripts/pg_test_server.sh start DIR";
+}
+
 ScratchQueueManager::ScratchQueueManager(const std::string& name, const std::string& store)
     : name_(name), store_(store) {
   char pattern[] = "/tmp/zolka-test-XXXXXX";

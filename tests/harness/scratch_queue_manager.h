@@ -34,6 +34,8 @@ class ScratchQueueManager {
 
   // The PostgreSQL server of the tests, or "" when none is configured.
   static std::string pg_url();
+  // Why a test cannot run on store, or "" when it can.
+  static std::string unavailable(const std::string& store);
 
  private:
   void create(const std::string& name);

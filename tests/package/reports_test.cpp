@@ -18,9 +18,8 @@ namespace {
 class Reports : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    if (GetParam() == "postgresql" && ScratchQueueManager::pg_url().empty())
-      GTEST_SKIP() << "no PostgreSQL server configured: set ZOLKA_TEST_PG_URL (and PGPASSFILE), "
-                      "e.g. from scripts/pg_test_server.sh start DIR";
+    const std::string unavailable = ScratchQueueManager::unavailable(GetParam());
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
     qm_ = std::make_unique<ScratchQueueManager>("TEST.QM", GetParam());
     qm_->define("REQUESTS");
     qm_->define("REPLIES");
