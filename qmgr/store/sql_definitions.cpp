@@ -3,6 +3,7 @@
 #include <string>
 
 #include "store/attribute_sql.h"
+#include "store/message_sql.h"
 #include "store/sql_session.h"
 
 namespace kxqm::sql {
@@ -129,11 +130,7 @@ StoreStatus SqlSession::create_queue(QueueDefinition* definition) {
     for (auto v : definition->ints) p.integer(v);
     for (const auto& t : definition->texts) p.text(t);
     // A racing creator of the same name makes the insert fail as a duplicate.
-    {
-      Rows r = db_.run(insert, p);
-      if (!r.next()) return StoreStatus::kFailed;
-      definition->id = r.integer(0);
-    }
+    definition->id = db_.insert(insert.c_str(), p);
     tx.commit();
     return StoreStatus::kOk;
   });
@@ -153,6 +150,12 @@ StoreStatus SqlSession::change_queue(std::int64_t queue_id, std::span<const Queu
       db_.run(int_updates[i], Params().integer(c.value).integer(queue_id));
       // Waiting getters look again when gets become allowed.
       if (c.attribute == QueueInt::kInhibitGet) wakes = true;
+      // The messages on the queue take their places in the new order.
+      if (c.attribute == QueueInt::kDeliverySequence) {
+        static const std::string rerank =
+            "UPDATE messages SET rank = " + rank_sql("?1", "priority") + " WHERE queue_id = ?2";
+        db_.run(rerank, Params().integer(c.value).integer(queue_id));
+      }
     }
     for (const auto& c : texts) {
       auto i = static_cast<std::size_t>(c.attribute);
@@ -172,9 +175,9 @@ StoreStatus SqlSession::delete_queue(std::int64_t queue_id, bool purge, std::int
     id.integer(queue_id);
     if (!db_.run("SELECT 1 FROM queues WHERE id = ?1", id).next()) return StoreStatus::kNotFound;
     if (except_owner != kAnyOwner) {
-      Rows open = db_.run(
-          "SELECT count(*) FROM open_handles WHERE queue_id = ?1 AND connection_id <> ?2",
-          Params().integer(queue_id).integer(except_owner));
+      Rows open =
+          db_.run("SELECT count(*) FROM open_handles WHERE queue_id = ?1 AND connection_id <> ?2",
+                  Params().integer(queue_id).integer(except_owner));
       if (open.next() && open.integer(0) > 0) return StoreStatus::kInUse;
     }
     if (except_owner != kAnyOwner) {
@@ -188,6 +191,7 @@ StoreStatus SqlSession::delete_queue(std::int64_t queue_id, bool purge, std::int
     }
     db_.run("DELETE FROM messages WHERE queue_id = ?1", id);
     db_.run("DELETE FROM open_handles WHERE queue_id = ?1", id);
+    db_.run("DELETE FROM ledger WHERE queue_id = ?1", id);
     db_.run("DELETE FROM queues WHERE id = ?1", id);
     tx.commit();
     return StoreStatus::kOk;
@@ -260,24 +264,30 @@ StoreStatus SqlSession::switch_off_if_on(std::int64_t queue_id, QueueInt flag,
 
 StoreStatus SqlSession::reset_statistics(std::int64_t queue_id, std::int64_t now_ms,
                                          QueueStatistics* out) {
+  // Messages got are counted in the queue's row and in the ledger, until
+  // the ledger's rows are added into it: a reset leaves the row at minus
+  // what the ledger holds.
+  static const std::string read =
+      "SELECT statistics_since, high_depth, enqueued,"
+      " CAST(dequeued + coalesce((SELECT sum(got) FROM ledger WHERE queue_id = ?1), 0) AS BIGINT)"
+      " FROM queues WHERE id = ?1";
+  static const std::string read_locked = read + " FOR NO KEY UPDATE";
+  static const std::string reset =
+      "UPDATE queues SET statistics_since = ?2,"
+      " high_depth = depth - coalesce((SELECT sum(taken) FROM ledger WHERE queue_id = ?1), 0),"
+      " enqueued = 0, dequeued = -coalesce((SELECT sum(got) FROM ledger WHERE queue_id = ?1), 0)"
+      " WHERE id = ?1";
   return guarded([&] {
     Transaction tx(db_, TxKind::kWrite, Durability::kLazy);
     {
-      Rows r = db_.run(db_.locks_rows() ? "SELECT statistics_since, high_depth, enqueued, dequeued"
-                                          " FROM queues WHERE id = ?1 FOR NO KEY UPDATE"
-                                        : "SELECT statistics_since, high_depth, enqueued, dequeued"
-                                          " FROM queues WHERE id = ?1",
-                       Params().integer(queue_id));
+      Rows r = db_.run(db_.locks_rows() ? read_locked : read, Params().integer(queue_id));
       if (!r.next()) return StoreStatus::kNotFound;
       out->since_ms = r.integer(0);
       out->high_depth = static_cast<std::int32_t>(r.integer(1));
       out->enqueued = static_cast<std::int32_t>(r.integer(2));
       out->dequeued = static_cast<std::int32_t>(r.integer(3));
     }
-    db_.run(
-        "UPDATE queues SET statistics_since = ?2, high_depth = depth, enqueued = 0,"
-        " dequeued = 0 WHERE id = ?1",
-        Params().integer(queue_id).integer(now_ms));
+    db_.run(reset, Params().integer(queue_id).integer(now_ms));
     tx.commit();
     return StoreStatus::kOk;
   });
@@ -308,20 +318,16 @@ StoreStatus SqlSession::create_process(ProcessDefinition* p) {
     Transaction tx(db_, TxKind::kWrite);
     if (db_.run("SELECT 1 FROM processes WHERE name = ?1", Params().name(p->name)).next())
       return StoreStatus::kAlreadyExists;
-    {
-      Rows r = db_.run(
-          "INSERT INTO processes(name, appl_type, appl_id, env_data, user_data, description)"
-          " VALUES(?1, ?2, ?3, ?4, ?5, ?6) RETURNING id",
-          Params()
-              .name(p->name)
-              .integer(p->appl_type)
-              .text(p->appl_id)
-              .text(p->env_data)
-              .text(p->user_data)
-              .text(p->description));
-      if (!r.next()) return StoreStatus::kFailed;
-      p->id = r.integer(0);
-    }
+    p->id = db_.insert(
+        "INSERT INTO processes(name, appl_type, appl_id, env_data, user_data, description)"
+        " VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+        Params()
+            .name(p->name)
+            .integer(p->appl_type)
+            .text(p->appl_id)
+            .text(p->env_data)
+            .text(p->user_data)
+            .text(p->description));
     tx.commit();
     return StoreStatus::kOk;
   });

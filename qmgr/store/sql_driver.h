@@ -96,7 +96,10 @@ class Rows {
   Rows(Driver* driver, void* handle, bool has_row)
       : driver_(driver), handle_(handle), row_(has_row ? -1 : kDone), pending_(has_row) {}
   Rows(Rows&& o) noexcept
-      : driver_(std::exchange(o.driver_, nullptr)), handle_(o.handle_), row_(o.row_), pending_(o.pending_) {}
+      : driver_(std::exchange(o.driver_, nullptr)),
+        handle_(o.handle_),
+        row_(o.row_),
+        pending_(o.pending_) {}
   Rows(const Rows&) = delete;
   Rows& operator=(const Rows&) = delete;
   Rows& operator=(Rows&&) = delete;
@@ -129,6 +132,10 @@ class Driver {
   virtual Rows run(const char* sql, const Params& params) = 0;
   Rows run(const char* sql) { return run(sql, Params()); }
   Rows run(const std::string& sql, const Params& params) { return run(sql.c_str(), params); }
+
+  // Runs an INSERT of one row into a table whose key "id" the database
+  // numbers, and returns the new row's id.
+  virtual std::int64_t insert(const char* sql, const Params& params) = 0;
 
   // Transactions; a failed commit leaves the transaction rolled back.
   virtual void begin(TxKind kind, Durability durability) = 0;

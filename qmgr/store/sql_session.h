@@ -16,6 +16,7 @@
 // (connections, open handles, channel batch records).
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,10 +102,15 @@ class SqlSession : public StoreSession {
   void commit_channel_rows(std::int64_t owner);
   // Runs one statement in a transaction of its own; its rows changed.
   std::int64_t run_alone(const char* sql, const Params& params, Durability durability);
+  // Whether owner's unit of work holds channel batch records, which its
+  // commit must make the last committed ones; batch_done forgets it.
+  bool batch_recorded(std::int64_t owner) const { return batch_owners_.count(owner) != 0; }
+  void batch_done(std::int64_t owner) { batch_owners_.erase(owner); }
 
   Driver& db_;
 
  private:
+  std::set<std::int64_t> batch_owners_;
   void read_queues(const std::string& sql, const Params& params, std::vector<QueueDefinition>* out);
 };
 

@@ -4,13 +4,26 @@
 // Depth is kept as a counter in the queue's row and moves in the same
 // transaction as the messages: +1 for every put (also under syncpoint), -1
 // for every get (also under syncpoint), back again on backout.  It therefore
-// always equals the number of rows in state 0 or 1.
-#include <algorithm>
-#include <array>
-#include <cstring>
+// always equals the number of rows in state 0 or 1.  SQLite lets one writer
+// in at a time anyway, so the ledger that keeps competing getters of the
+// server store apart stays empty here.
+//
+// Messages are numbered here, not by a sequence table that every put would
+// write: one more than the greatest number in the table, and never less
+// than the clock in microseconds times 1024.  So a number is never handed
+// out twice, even after the queue ran empty, as long as the clock does not
+// go back (and a store sees far fewer than 1024 puts in a microsecond).
+//
+// A statement that returns rows inside a transaction, or calls a function
+// while it changes a row, would keep a journal of its own in case it fails
+// half way, which costs an allocation of a page image and more each time;
+// those here change one row, say "OR FAIL" and call no function, so that
+// SQLite keeps none.
+#include <chrono>
 #include <map>
 #include <string>
 
+#include "store/message_sql.h"
 #include "store/sqlite_session.h"
 
 namespace kxqm::sqlite {
@@ -21,60 +34,18 @@ using sql::Rows;
 using sql::Transaction;
 using sql::TxKind;
 
+using sql::bind_message;
+using sql::bind_query;
+using sql::candidate_sql;
+using sql::expired;
+using sql::read_candidate;
+
 namespace {
 
-constexpr std::size_t kIdLength = 24;
-
-bool all_zero(std::span<const std::uint8_t> bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
-}
-
-enum class Position { kAny, kAfter, kExact };
-
-// The candidate query for one combination of order, selectors and position.
-// Parameters: ?1 queue, ?2 message id, ?3 correlation id, ?4 priority and
-// ?5 sequence number of the position.
-std::string candidate_sql(DeliveryOrder order, bool by_msg_id, bool by_correl_id, Position pos) {
-  // An identifier picks out a message or two, so its index beats walking
-  // the queue in delivery order (which the planner would rather do).
-  std::string sql =
-      "SELECT seq, priority, persistent, backout_count, expires_at, descriptor, data"
-      " FROM messages";
-  if (by_msg_id) {
-    sql += " INDEXED BY messages_by_msg_id";
-  } else if (by_correl_id) {
-    sql += " INDEXED BY messages_by_correl_id";
-  }
-  sql += " WHERE queue_id = ?1 AND state = 0";
-  if (by_msg_id) sql += " AND msg_id = ?2";
-  if (by_correl_id) sql += " AND correl_id = ?3";
-  if (pos == Position::kExact) sql += " AND seq = ?5";
-  if (pos == Position::kAfter) {
-    sql += order == DeliveryOrder::kPriority
-               ? " AND (priority < ?4 OR (priority = ?4 AND seq > ?5))"
-               : " AND seq > ?5";
-  }
-  sql += order == DeliveryOrder::kPriority ? " ORDER BY priority DESC, seq" : " ORDER BY seq";
-  return sql + " LIMIT 1";
-}
-
-const char* candidate_query(const MessageQuery& q) {
-  static const auto table = [] {
-    std::array<std::string, 24> t;
-    for (int o = 0; o < 2; ++o)
-      for (int m = 0; m < 2; ++m)
-        for (int c = 0; c < 2; ++c)
-          for (int p = 0; p < 3; ++p)
-            t[static_cast<std::size_t>(((o * 2 + m) * 2 + c) * 3 + p)] =
-                candidate_sql(o ? DeliveryOrder::kArrival : DeliveryOrder::kPriority, m, c,
-                              static_cast<Position>(p));
-    return t;
-  }();
-  int o = q.order == DeliveryOrder::kArrival ? 1 : 0;
-  int m = q.msg_id ? 1 : 0;
-  int c = q.correl_id ? 1 : 0;
-  int p = q.exact_seq ? 2 : (q.after ? 1 : 0);
-  return table[static_cast<std::size_t>(((o * 2 + m) * 2 + c) * 3 + p)].c_str();
+// The least number the next message may have (see the top of this file).
+std::int64_t seq_floor() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() * 1024;
 }
 
 Durability durability(bool full_sync) {
@@ -95,7 +66,13 @@ void SqliteSession::make_durable() {
 }
 
 StoreStatus SqliteSession::put_message(const NewMessage& m, PutResult* result) {
-  if (m.msg_id.size() != kIdLength || m.correl_id.size() != kIdLength) return StoreStatus::kFailed;
+  static const std::string insert =
+      "INSERT OR FAIL INTO messages(seq, queue_id, state, owner, rank, priority, persistent, "
+      "msg_id,"
+      " correl_id, expires_at, descriptor, data)"
+      " VALUES(max(coalesce((SELECT max(seq) FROM messages), 0) + 1, ?1), ?2, ?3, ?4, " +
+      sql::rank_sql("?5", "?6") + ", ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
+  if (!sql::identifiers_valid(m)) return StoreStatus::kFailed;
   const bool visible = m.owner == 0;
   bool full_sync =
       visible && (m.persistence == 1 || (m.persistence == 2 && persistence_hint(m.queue_id)));
@@ -103,13 +80,15 @@ StoreStatus SqliteSession::put_message(const NewMessage& m, PutResult* result) {
     Transaction tx(db_, TxKind::kWrite, durability(full_sync));
     std::int32_t def_priority = 0;
     std::int32_t def_persistence = 0;
+    std::int64_t delivery_sequence = 0;
     {
       Rows r = db_.run(
-          "UPDATE queues SET depth = depth + 1, enqueued = enqueued + 1,"
-          " high_depth = max(high_depth, depth + 1) WHERE id = ?1 AND inhibit_put = 0"
+          "UPDATE OR FAIL queues SET depth = depth + 1, enqueued = enqueued + 1,"
+          " high_depth = CASE WHEN high_depth > depth THEN high_depth ELSE depth + 1 END"
+          " WHERE id = ?1 AND inhibit_put = 0"
           " AND depth < max_depth AND max_msg_length >= ?2"
           " RETURNING def_priority, def_persistence, depth, max_depth, trigger_control,"
-          " depth_high_event, depth_high_limit",
+          " depth_high_event, depth_high_limit, delivery_sequence",
           Params().integer(m.queue_id).integer(static_cast<std::int64_t>(m.data.size())));
       if (r.next()) {
         def_priority = static_cast<std::int32_t>(r.integer(0));
@@ -119,6 +98,7 @@ StoreStatus SqliteSession::put_message(const NewMessage& m, PutResult* result) {
         result->trigger_control = r.integer(4) != 0;
         result->depth_high_event = r.integer(5) != 0;
         result->depth_high_limit = static_cast<std::int32_t>(r.integer(6));
+        delivery_sequence = r.integer(7);
       } else {
         Rows why = db_.run(
             "SELECT inhibit_put, max_msg_length, depth, max_depth FROM queues WHERE id = ?1",
@@ -132,25 +112,14 @@ StoreStatus SqliteSession::put_message(const NewMessage& m, PutResult* result) {
     result->priority = m.priority < 0 ? def_priority : m.priority;
     result->persistent = m.persistence == 2 ? def_persistence == 1 : m.persistence == 1;
     Params p;
-    p.integer(m.queue_id).integer(visible ? 0 : 1);
+    p.integer(seq_floor()).integer(m.queue_id).integer(visible ? 0 : 1);
     if (visible)
       p.null_integer();
     else
       p.integer(m.owner);
-    p.integer(result->priority).integer(result->persistent ? 1 : 0).bytes(m.msg_id);
-    if (all_zero(m.correl_id))
-      p.null_bytes();
-    else
-      p.bytes(m.correl_id);
-    if (m.expires_at_ms > 0)
-      p.integer(m.expires_at_ms);
-    else
-      p.null_integer();
-    p.bytes(m.descriptor).bytes(m.data);
-    db_.run(
-        "INSERT INTO messages(queue_id, state, owner, priority, persistent, msg_id, correl_id,"
-        " expires_at, descriptor, data) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
-        p);
+    p.integer(delivery_sequence).integer(result->priority).integer(result->persistent ? 1 : 0);
+    bind_message(&p, m);
+    db_.run(insert, p);
     result->seq = database_->last_insert_id();
     tx.commit();
     return StoreStatus::kOk;
@@ -186,39 +155,17 @@ StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, st
     bool removed_expired = false;
     for (;;) {
       bool found = false;
-      bool expired = false;
+      bool is_expired = false;
       StoreStatus verdict = StoreStatus::kOk;
       {
         Params p;
-        p.integer(query.queue_id);
-        if (query.msg_id)
-          p.bytes({query.msg_id, kIdLength});
-        else
-          p.null_bytes();
-        if (query.correl_id)
-          p.bytes({query.correl_id, kIdLength});
-        else
-          p.null_bytes();
-        p.integer(query.after ? query.after->priority : 0);
-        p.integer(query.exact_seq ? *query.exact_seq : (query.after ? query.after->seq : 0));
-        Rows r = db_.run(candidate_query(query), p);
+        bind_query(&p, query);
+        Rows r = db_.run(candidate_sql(query, false), p);
         if (r.next()) {
           found = true;
-          out->seq = r.integer(0);
-          out->priority = static_cast<std::int32_t>(r.integer(1));
-          out->persistent = r.integer(2) != 0;
-          out->backout_count = static_cast<std::int32_t>(r.integer(3));
-          out->expires_at_ms = r.is_null(4) ? 0 : r.integer(4);
-          expired = out->expires_at_ms > 0 && out->expires_at_ms <= query.now_ms;
-          if (!expired) {
-            auto descriptor = r.bytes(5);
-            out->descriptor.assign(descriptor.begin(), descriptor.end());
-            auto data = r.bytes(6);
-            out->data_length = static_cast<std::int64_t>(data.size());
-            std::size_t n = std::min(data.size(), buffer.size());
-            if (n > 0) std::memcpy(buffer.data(), data.data(), n);
-            if (data.size() > buffer.size() && !accept_truncated) verdict = StoreStatus::kTruncated;
-          }
+          if (read_candidate(r, 0, buffer, accept_truncated, out))
+            verdict = StoreStatus::kTruncated;
+          is_expired = expired(*out, query.now_ms);
         }
       }
       if (!found) {
@@ -226,7 +173,7 @@ StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, st
         StoreStatus why = get_refusal(query.queue_id);
         return why == StoreStatus::kOk ? StoreStatus::kNoMessage : why;
       }
-      if (expired) {
+      if (is_expired) {
         // Expired: never delivered.  A get removes it; a browse steps over it.
         if (!browse) {
           db_.run("DELETE FROM messages WHERE seq = ?1", Params().integer(out->seq));
@@ -259,7 +206,7 @@ StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, st
       }
       {
         Rows r = db_.run(
-            "UPDATE queues SET depth = depth - 1, dequeued = dequeued + 1"
+            "UPDATE OR FAIL queues SET depth = depth - 1, dequeued = dequeued + 1"
             " WHERE id = ?1 AND inhibit_get = 0"
             " RETURNING depth, max_depth, depth_low_event, depth_low_limit",
             Params().integer(q.queue_id));
@@ -301,7 +248,8 @@ StoreStatus SqliteSession::commit(std::int64_t owner) {
       r.next();
       persistent = r.integer(0) != 0;
     }
-    Transaction tx(db_, TxKind::kWrite, durability(persistent));
+    // A channel's batch record is kept as surely as the messages it names.
+    Transaction tx(db_, TxKind::kWrite, durability(persistent || batch_recorded(owner)));
     {
       Rows r = db_.run("SELECT DISTINCT queue_id FROM messages WHERE owner = ?1 AND state = 1",
                        Params().integer(owner));
@@ -311,8 +259,9 @@ StoreStatus SqliteSession::commit(std::int64_t owner) {
     p.integer(owner);
     db_.run("UPDATE messages SET state = 0, owner = NULL WHERE owner = ?1 AND state = 1", p);
     db_.run("DELETE FROM messages WHERE owner = ?1 AND state = 2", p);
-    commit_channel_rows(owner);
+    if (batch_recorded(owner)) commit_channel_rows(owner);
     tx.commit();
+    batch_done(owner);
     return StoreStatus::kOk;
   });
   if (status == StoreStatus::kOk)
@@ -358,6 +307,7 @@ StoreStatus SqliteSession::backout(std::int64_t owner) {
     Transaction tx(db_, TxKind::kWrite, Durability::kLazy);
     backout_rows(owner, &restored);
     tx.commit();
+    batch_done(owner);
     return StoreStatus::kOk;
   });
   if (status == StoreStatus::kOk)

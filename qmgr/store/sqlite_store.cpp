@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "store/schema_sql.h"
 #include "store/sqlite_schema.h"
 #include "store/sqlite_session.h"
 #include "store/wake_board.h"
@@ -59,9 +60,12 @@ StoreStatus SqliteStore::create(const std::string& dir, const QmgrDefinition& qm
 }
 
 std::unique_ptr<StoreSession> SqliteStore::open_session(StoreStatus* status) {
+  last_error_.clear();
   auto db = sqlite::Database::open(db_path(dir_), false, status);
   if (!db) return nullptr;
-  if (!sqlite::schema_matches(*db)) {
+  if (std::string problem = sql::version_problem(sql::stored_schema_version(*db));
+      !problem.empty()) {
+    last_error_ = "the store in " + dir_ + " cannot be used: " + problem;
     *status = StoreStatus::kDamaged;
     return nullptr;
   }

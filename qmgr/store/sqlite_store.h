@@ -23,11 +23,13 @@ class SqliteStore : public Store {
   static StoreStatus create(const std::string& dir, const QmgrDefinition& qmgr);
 
   std::unique_ptr<StoreSession> open_session(StoreStatus* status) override;
+  std::string last_error() const override { return last_error_; }
 
  private:
   SqliteStore(std::string dir, std::shared_ptr<WakeBoard> board);
   std::string dir_;
   std::shared_ptr<WakeBoard> board_;
+  std::string last_error_;
 };
 
 }  // namespace kxqm
