@@ -78,6 +78,7 @@ void SqlSession::read_queues(const std::string& sql, const Params& params,
     for (auto& t : q.texts) t = r.text(col++);
     q.open_input_count = static_cast<std::int32_t>(r.integer(col++));
     q.open_output_count = static_cast<std::int32_t>(r.integer(col++));
+    add_live_work(&q);
     out->push_back(std::move(q));
   }
 }
@@ -112,7 +113,7 @@ StoreStatus SqlSession::list_queues(std::vector<QueueDefinition>* out) {
         "SELECT queue_id, count(*) FROM messages WHERE owner IS NOT NULL GROUP BY queue_id");
     while (r.next()) {
       for (auto& q : *out)
-        if (q.id == r.integer(0)) q.uncommitted_count = static_cast<std::int32_t>(r.integer(1));
+        if (q.id == r.integer(0)) q.uncommitted_count += static_cast<std::int32_t>(r.integer(1));
     }
     tx.commit();
     return StoreStatus::kOk;
@@ -186,7 +187,8 @@ StoreStatus SqlSession::delete_queue(std::int64_t queue_id, bool purge, std::int
           " FROM messages WHERE queue_id = ?1",
           Params().integer(queue_id).integer(except_owner));
       held.next();
-      if (held.integer(1) > 0) return StoreStatus::kInUse;
+      if (held.integer(1) > 0 || holds_live_work(queue_id, except_owner))
+        return StoreStatus::kInUse;
       if (held.integer(0) > 0 && !purge) return StoreStatus::kNotEmpty;
     }
     db_.run("DELETE FROM messages WHERE queue_id = ?1", id);
@@ -213,7 +215,8 @@ StoreStatus SqlSession::clear_queue(std::int64_t queue_id, int* removed,
           " (SELECT count(*) FROM messages WHERE queue_id = ?1 AND state <> 0)",
           id);
       busy.next();
-      if (busy.integer(0) > 0 || busy.integer(1) > 0) return StoreStatus::kInUse;
+      if (busy.integer(0) > 0 || busy.integer(1) > 0 || holds_live_work(queue_id, kAnyOwner))
+        return StoreStatus::kInUse;
     }
     std::int64_t total = 0;
     {

@@ -93,6 +93,13 @@ class SqlSession : public StoreSession {
   // Wakes the getters waiting on a queue, after a committed change that
   // may let them find a message.
   virtual void announce(std::int64_t queue_id) = 0;
+  // For a store that keeps uncommitted work outside its tables: adds it to
+  // a queue just read (its depth and uncommitted count), and tells whether
+  // connections other than except_owner hold any on a queue.
+  virtual void add_live_work(QueueDefinition* /*queue*/) {}
+  virtual bool holds_live_work(std::int64_t /*queue_id*/, std::int64_t /*except_owner*/) {
+    return false;
+  }
 
   // Removes a connection with its open handles and temporary dynamic
   // queues, inside the caller's transaction; 1 if it existed.

@@ -1,12 +1,21 @@
 // sqlite_messages.cpp: puts, gets, browses and units of work in the
 // SQLite store.
 //
-// Depth is kept as a counter in the queue's row and moves in the same
-// transaction as the messages: +1 for every put (also under syncpoint), -1
-// for every get (also under syncpoint), back again on backout.  It therefore
-// always equals the number of rows in state 0 or 1.  SQLite lets one writer
-// in at a time anyway, so the ledger that keeps competing getters of the
-// server store apart stays empty here.
+// Depth is the count in the queue's row plus what uncommitted work on the
+// live board adds (live_board.h).  The row's count moves in the same
+// transaction as the messages: +1 for every message written (also as a row
+// of state 1), -1 for every one removed (also into state 2), back again on
+// backout.  SQLite lets one writer in at a time anyway, so the ledger that
+// keeps competing getters of the server store apart stays empty here.
+//
+// Every put reserves its place under the board's lock after checking the
+// queue's depth there, whether it is written at once (outside a unit of
+// work: then the place is released after the commit) or kept in the
+// session until its unit commits.  Every get claims its message on the
+// board before it removes it or keeps it for its unit, so that getters
+// never take each other's messages; a claim is settled before the commit
+// that deletes its message and dropped after it.  The write lock of the
+// database is always taken before the board's lock.
 //
 // Messages are numbered here, not by a sequence table that every put would
 // write: one more than the greatest number in the table, and never less
@@ -20,7 +29,10 @@
 // those here change one row, say "OR FAIL" and call no function, so that
 // SQLite keeps none.
 #include <chrono>
+#include <cstring>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "store/message_sql.h"
@@ -34,13 +46,17 @@ using sql::Rows;
 using sql::Transaction;
 using sql::TxKind;
 
-using sql::bind_message;
 using sql::bind_query;
 using sql::candidate_sql;
 using sql::expired;
 using sql::read_candidate;
 
 namespace {
+
+// What a unit of work keeps in the session at most; beyond, its puts go
+// into the database as rows of state 1.
+constexpr std::size_t kHeldBytes = 1 << 20;
+constexpr std::size_t kHeldPuts = 1000;
 
 // The least number the next message may have (see the top of this file).
 std::int64_t seq_floor() {
@@ -52,7 +68,55 @@ Durability durability(bool full_sync) {
   return full_sync ? Durability::kDurable : Durability::kLazy;
 }
 
+// The position just after a message, to look on from.
+QueuePosition after(const FoundMessage& m) {
+  return {m.priority, m.seq};
+}
+
+constexpr const char* kAddToQueue =
+    "UPDATE OR FAIL queues SET depth = depth + ?2, enqueued = enqueued + ?2,"
+    " high_depth = CASE WHEN high_depth > ?3 THEN high_depth ELSE ?3 END WHERE id = ?1";
+constexpr const char* kTakeFromQueue =
+    "UPDATE OR FAIL queues SET depth = depth - ?2, dequeued = dequeued + ?2 WHERE id = ?1";
+
+// Gives up a reservation made on the board when it goes, unless kept:
+// declared before a transaction, it goes after the commit or rollback.
+class Reservation {
+ public:
+  Reservation(LiveBoard& board, int slot) : board_(board), slot_(slot) {}
+  ~Reservation() {
+    if (queue_ == 0) return;
+    LiveBoard::Lock lock(board_);
+    board_.release(slot_, queue_, 1);
+  }
+  // Reserves a place on the queue (under the board's lock); false when the
+  // slot has no room.
+  bool reserve(std::int64_t queue) {
+    if (slot_ == LiveBoard::kNoSlot || !board_.reserve(slot_, queue, 1)) return false;
+    queue_ = queue;
+    return true;
+  }
+
+ private:
+  LiveBoard& board_;
+  int slot_;
+  std::int64_t queue_ = 0;
+};
+
 }  // namespace
+
+struct SqliteSession::PutTarget {
+  bool inhibit_put = false;
+  std::int64_t max_msg_length = 0;
+  std::int64_t depth = 0;  // the row's count
+  std::int64_t max_depth = 0;
+  std::int32_t def_priority = 0;
+  std::int32_t def_persistence = 0;
+  std::int64_t delivery_sequence = 0;
+  bool trigger_control = false;
+  bool depth_high_event = false;
+  std::int32_t depth_high_limit = 0;
+};
 
 bool SqliteSession::persistence_hint(std::int64_t queue_id) const {
   auto it = persistent_hint_.find(queue_id);
@@ -65,150 +129,337 @@ void SqliteSession::make_durable() {
   tx.commit();
 }
 
-StoreStatus SqliteSession::put_message(const NewMessage& m, PutResult* result) {
-  static const std::string insert =
-      "INSERT OR FAIL INTO messages(seq, queue_id, state, owner, rank, priority, persistent, "
-      "msg_id,"
-      " correl_id, expires_at, descriptor, data)"
-      " VALUES(max(coalesce((SELECT max(seq) FROM messages), 0) + 1, ?1), ?2, ?3, ?4, " +
-      sql::rank_sql("?5", "?6") + ", ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
-  if (!sql::identifiers_valid(m)) return StoreStatus::kFailed;
-  const bool visible = m.owner == 0;
-  bool full_sync =
-      visible && (m.persistence == 1 || (m.persistence == 2 && persistence_hint(m.queue_id)));
-  StoreStatus status = guarded([&] {
-    Transaction tx(db_, TxKind::kWrite, durability(full_sync));
-    std::int32_t def_priority = 0;
-    std::int32_t def_persistence = 0;
-    std::int64_t delivery_sequence = 0;
-    {
-      Rows r = db_.run(
-          "UPDATE OR FAIL queues SET depth = depth + 1, enqueued = enqueued + 1,"
-          " high_depth = CASE WHEN high_depth > depth THEN high_depth ELSE depth + 1 END"
-          " WHERE id = ?1 AND inhibit_put = 0"
-          " AND depth < max_depth AND max_msg_length >= ?2"
-          " RETURNING def_priority, def_persistence, depth, max_depth, trigger_control,"
-          " depth_high_event, depth_high_limit, delivery_sequence",
-          Params().integer(m.queue_id).integer(static_cast<std::int64_t>(m.data.size())));
-      if (r.next()) {
-        def_priority = static_cast<std::int32_t>(r.integer(0));
-        def_persistence = static_cast<std::int32_t>(r.integer(1));
-        result->depth_after = static_cast<std::int32_t>(r.integer(2));
-        result->max_depth = static_cast<std::int32_t>(r.integer(3));
-        result->trigger_control = r.integer(4) != 0;
-        result->depth_high_event = r.integer(5) != 0;
-        result->depth_high_limit = static_cast<std::int32_t>(r.integer(6));
-        delivery_sequence = r.integer(7);
-      } else {
-        Rows why = db_.run(
-            "SELECT inhibit_put, max_msg_length, depth, max_depth FROM queues WHERE id = ?1",
-            Params().integer(m.queue_id));
-        if (!why.next()) return StoreStatus::kNotFound;
-        if (why.integer(0) != 0) return StoreStatus::kPutInhibited;
-        if (why.integer(1) < static_cast<std::int64_t>(m.data.size())) return StoreStatus::kTooBig;
-        return StoreStatus::kQueueFull;
-      }
-    }
-    result->priority = m.priority < 0 ? def_priority : m.priority;
-    result->persistent = m.persistence == 2 ? def_persistence == 1 : m.persistence == 1;
-    Params p;
-    p.integer(seq_floor()).integer(m.queue_id).integer(visible ? 0 : 1);
-    if (visible)
-      p.null_integer();
-    else
-      p.integer(m.owner);
-    p.integer(delivery_sequence).integer(result->priority).integer(result->persistent ? 1 : 0);
-    bind_message(&p, m);
-    db_.run(insert, p);
-    result->seq = database_->last_insert_id();
-    tx.commit();
-    return StoreStatus::kOk;
-  });
-  if (status != StoreStatus::kOk) return status;
-  persistent_hint_[m.queue_id] = result->persistent;
-  if (visible) {
-    if (result->persistent && !full_sync)
-      status = guarded([&] {
-        make_durable();
-        return StoreStatus::kOk;
-      });
-    announce(m.queue_id);
-  }
-  return status;
-}
-
 StoreStatus SqliteSession::get_refusal(std::int64_t queue_id) {
   Rows r = db_.run("SELECT inhibit_get FROM queues WHERE id = ?1", Params().integer(queue_id));
   if (!r.next()) return StoreStatus::kNotFound;
   return r.integer(0) != 0 ? StoreStatus::kGetInhibited : StoreStatus::kOk;
 }
 
+// Puts.
+
+bool SqliteSession::read_target(std::int64_t queue_id, PutTarget* t) {
+  Rows r = db_.run(
+      "SELECT inhibit_put, max_msg_length, depth, max_depth, def_priority, def_persistence,"
+      " delivery_sequence, trigger_control, depth_high_event, depth_high_limit"
+      " FROM queues WHERE id = ?1",
+      Params().integer(queue_id));
+  if (!r.next()) return false;
+  t->inhibit_put = r.integer(0) != 0;
+  t->max_msg_length = r.integer(1);
+  t->depth = r.integer(2);
+  t->max_depth = r.integer(3);
+  t->def_priority = static_cast<std::int32_t>(r.integer(4));
+  t->def_persistence = static_cast<std::int32_t>(r.integer(5));
+  t->delivery_sequence = r.integer(6);
+  t->trigger_control = r.integer(7) != 0;
+  t->depth_high_event = r.integer(8) != 0;
+  t->depth_high_limit = static_cast<std::int32_t>(r.integer(9));
+  return true;
+}
+
+StoreStatus SqliteSession::admit(const NewMessage& m, const PutTarget& t, std::int64_t depth,
+                                 PutResult* result) const {
+  if (t.inhibit_put) return StoreStatus::kPutInhibited;
+  if (t.max_msg_length < static_cast<std::int64_t>(m.data.size())) return StoreStatus::kTooBig;
+  if (depth >= t.max_depth) return StoreStatus::kQueueFull;
+  result->seq = 0;
+  result->priority = m.priority < 0 ? t.def_priority : m.priority;
+  result->persistent = m.persistence == 2 ? t.def_persistence == 1 : m.persistence == 1;
+  result->depth_after = static_cast<std::int32_t>(depth + 1);
+  result->max_depth = static_cast<std::int32_t>(t.max_depth);
+  result->trigger_control = t.trigger_control;
+  result->depth_high_event = t.depth_high_event;
+  result->depth_high_limit = t.depth_high_limit;
+  return StoreStatus::kOk;
+}
+
+void SqliteSession::insert_row(std::int64_t queue_id, std::int64_t state, std::int64_t owner,
+                               std::int64_t delivery_sequence, std::int32_t priority,
+                               bool persistent, const NewMessage& m) {
+  static const std::string insert =
+      "INSERT OR FAIL INTO messages(seq, queue_id, state, owner, rank, priority, persistent,"
+      " msg_id, correl_id, expires_at, descriptor, data)"
+      " VALUES(max(coalesce((SELECT max(seq) FROM messages), 0) + 1, ?1), ?2, ?3, ?4, " +
+      sql::rank_sql("?5", "?6") + ", ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
+  Params p;
+  p.integer(seq_floor()).integer(queue_id).integer(state);
+  if (owner != 0)
+    p.integer(owner);
+  else
+    p.null_integer();
+  p.integer(delivery_sequence).integer(priority).integer(persistent ? 1 : 0);
+  sql::bind_message(&p, m);
+  db_.run(insert, p);
+}
+
+StoreStatus SqliteSession::put_message(const NewMessage& m, PutResult* result) {
+  if (!sql::identifiers_valid(m)) return StoreStatus::kFailed;
+  if (m.owner != 0 && on_board(m.owner) && !unit_in_database_) {
+    if (held_puts_.size() < kHeldPuts &&
+        held_bytes_ + m.data.size() + m.descriptor.size() <= kHeldBytes) {
+      bool no_room = false;
+      StoreStatus s = guarded([&] {
+        LiveBoard::Lock lock(*live_);
+        PutTarget t;
+        if (!read_target(m.queue_id, &t)) return StoreStatus::kNotFound;
+        StoreStatus admitted = admit(m, t, t.depth + live_->depth_change(m.queue_id), result);
+        if (admitted != StoreStatus::kOk) return admitted;
+        no_room = !live_->reserve(slot_, m.queue_id, 1);
+        return StoreStatus::kOk;
+      });
+      if (s != StoreStatus::kOk || !no_room) {
+        if (s == StoreStatus::kOk) {
+          HeldPut h{m.queue_id,
+                    result->priority,
+                    result->persistent,
+                    0,
+                    m.expires_at_ms,
+                    {},
+                    {},
+                    {m.descriptor.begin(), m.descriptor.end()},
+                    {m.data.begin(), m.data.end()}};
+          std::memcpy(h.msg_id, m.msg_id.data(), sizeof h.msg_id);
+          std::memcpy(h.correl_id, m.correl_id.data(), sizeof h.correl_id);
+          held_bytes_ += h.data.size() + h.descriptor.size();
+          held_puts_.push_back(std::move(h));
+        }
+        return s;
+      }
+    }
+    // The unit outgrows the session: what it holds goes into the database
+    // first, so that its messages keep the order they were put in.
+    StoreStatus s = guarded([&] {
+      Transaction tx(db_, TxKind::kWrite, Durability::kLazy);
+      write_held_puts_pending();
+      tx.commit();
+      return StoreStatus::kOk;
+    });
+    if (s != StoreStatus::kOk) return s;
+    release_held_puts();
+    unit_in_database_ = true;
+  }
+  return write_put(m, result);
+}
+
+StoreStatus SqliteSession::write_put(const NewMessage& m, PutResult* result) {
+  const bool visible = m.owner == 0;
+  // SQLite fixes the durability before the transaction begins.
+  bool persistent = m.persistence == 1;
+  if (visible && m.persistence == 2) {
+    StoreStatus s = guarded([&] {
+      PutTarget t;
+      if (read_target(m.queue_id, &t)) persistent = t.def_persistence == 1;
+      return StoreStatus::kOk;
+    });
+    if (s != StoreStatus::kOk) return s;
+  }
+  StoreStatus status = guarded([&] {
+    Reservation reservation(*live_, slot_);
+    Transaction tx(db_, TxKind::kWrite, durability(visible && persistent));
+    std::optional<LiveBoard::Lock> lock(std::in_place, *live_);
+    PutTarget t;
+    if (!read_target(m.queue_id, &t)) return StoreStatus::kNotFound;
+    StoreStatus admitted = admit(m, t, t.depth + live_->depth_change(m.queue_id), result);
+    if (admitted != StoreStatus::kOk) return admitted;
+    // With its place reserved the put lets go of the board; without, it
+    // holds the board until it has committed.
+    if (reservation.reserve(m.queue_id)) lock.reset();
+    insert_row(m.queue_id, visible ? 0 : 1, m.owner, t.delivery_sequence, result->priority,
+               result->persistent, m);
+    result->seq = database_->last_insert_id();
+    db_.run(kAddToQueue, Params().integer(m.queue_id).integer(1).integer(result->depth_after));
+    tx.commit();
+    return StoreStatus::kOk;
+  });
+  if (status != StoreStatus::kOk) return status;
+  persistent_hint_[m.queue_id] = result->persistent;
+  if (visible) {
+    announce(m.queue_id);
+  } else {
+    unit_in_database_ = true;
+  }
+  return status;
+}
+
+void SqliteSession::write_held_puts_pending() {
+  std::map<std::int64_t, std::int64_t> count;
+  for (const HeldPut& h : held_puts_) ++count[h.queue_id];
+  for (const auto& [queue, n] : count)
+    db_.run("UPDATE OR FAIL queues SET depth = depth + ?2 WHERE id = ?1",
+            Params().integer(queue).integer(n));
+  for (const HeldPut& h : held_puts_) {
+    NewMessage m;
+    m.msg_id = h.msg_id;
+    m.correl_id = h.correl_id;
+    m.expires_at_ms = h.expires_at_ms;
+    m.descriptor = h.descriptor;
+    m.data = h.data;
+    Rows q = db_.run("SELECT delivery_sequence FROM queues WHERE id = ?1",
+                     Params().integer(h.queue_id));
+    if (!q.next()) continue;  // the queue went meanwhile, and its messages with it
+    insert_row(h.queue_id, 1, connection_id_, q.integer(0), h.priority, h.persistent, m);
+  }
+}
+
+void SqliteSession::release_held_puts() {
+  {
+    LiveBoard::Lock lock(*live_);
+    for (const HeldPut& h : held_puts_) live_->release(slot_, h.queue_id, 1);
+  }
+  held_puts_.clear();
+  held_bytes_ = 0;
+}
+
+// Gets and browses.
+
 StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, std::int64_t owner,
                                         std::span<std::uint8_t> buffer, bool accept_truncated,
                                         FoundMessage* out) {
-  const bool browse = mode == TakeMode::kBrowse;
-  const bool full_sync = mode == TakeMode::kRemove && persistence_hint(q.queue_id);
-  bool removed_persistent = false;
-  StoreStatus status = guarded([&] {
-    Transaction tx(db_, browse ? TxKind::kRead : TxKind::kWrite, durability(full_sync));
+  if (mode == TakeMode::kBrowse) return browse(q, buffer, accept_truncated, out);
+  if (on_board(owner)) return take_claimed(q, mode, buffer, accept_truncated, out);
+  return take_in_database(q, mode, owner, buffer, accept_truncated, out);
+}
+
+StoreStatus SqliteSession::browse(const MessageQuery& q, std::span<std::uint8_t> buffer,
+                                  bool accept_truncated, FoundMessage* out) {
+  return guarded([&] {
     MessageQuery query = q;
-    bool removed_expired = false;
     for (;;) {
-      bool found = false;
-      bool is_expired = false;
-      StoreStatus verdict = StoreStatus::kOk;
+      bool truncated = false;
       {
         Params p;
         bind_query(&p, query);
         Rows r = db_.run(candidate_sql(query, false), p);
-        if (r.next()) {
-          found = true;
-          if (read_candidate(r, 0, buffer, accept_truncated, out))
-            verdict = StoreStatus::kTruncated;
-          is_expired = expired(*out, query.now_ms);
+        if (!r.next()) {
+          StoreStatus why = get_refusal(query.queue_id);
+          return why == StoreStatus::kOk ? StoreStatus::kNoMessage : why;
         }
+        truncated = read_candidate(r, 0, buffer, accept_truncated, out);
       }
-      if (!found) {
-        if (removed_expired) tx.commit();
+      // Expired messages are never delivered, and messages got under
+      // syncpoint are hidden until their unit ends.
+      if (expired(*out, query.now_ms) || live_->claimed(out->seq)) {
+        if (query.exact_seq) return StoreStatus::kNoMessage;
+        query.after = after(*out);
+        continue;
+      }
+      StoreStatus refusal = get_refusal(query.queue_id);
+      if (refusal != StoreStatus::kOk) return refusal;
+      return truncated ? StoreStatus::kTruncated : StoreStatus::kOk;
+    }
+  });
+}
+
+void SqliteSession::drop_claim(std::int64_t queue_id, std::int64_t seq) {
+  LiveBoard::Lock lock(*live_);
+  live_->settle(slot_, queue_id, 1);
+  live_->drop_claim(slot_, seq);
+}
+
+void SqliteSession::remove_expired(std::int64_t queue_id, std::int64_t seq) {
+  bool settled = false;
+  guarded([&] {
+    Transaction tx(db_, TxKind::kWrite, Durability::kLazy);
+    if (db_.run("DELETE FROM messages WHERE seq = ?1 AND state = 0", Params().integer(seq))
+            .changed() == 1)
+      db_.run(kTakeFromQueue, Params().integer(queue_id).integer(1));
+    {
+      LiveBoard::Lock lock(*live_);
+      if (!settled) live_->settle(slot_, queue_id, 1);
+      settled = true;
+    }
+    tx.commit();
+    return StoreStatus::kOk;
+  });
+  LiveBoard::Lock lock(*live_);
+  if (!settled) live_->settle(slot_, queue_id, 1);
+  live_->drop_claim(slot_, seq);
+}
+
+StoreStatus SqliteSession::take_claimed(const MessageQuery& q, TakeMode mode,
+                                        std::span<std::uint8_t> buffer, bool accept_truncated,
+                                        FoundMessage* out) {
+  const bool keep = mode == TakeMode::kRemovePending;
+  MessageQuery query = q;
+  for (;;) {
+    // The first message nobody holds.
+    bool truncated = false;
+    StoreStatus s = guarded([&] {
+      Params p;
+      bind_query(&p, query);
+      Rows r = db_.run(candidate_sql(query, false), p);
+      if (!r.next()) {
         StoreStatus why = get_refusal(query.queue_id);
         return why == StoreStatus::kOk ? StoreStatus::kNoMessage : why;
       }
-      if (is_expired) {
-        // Expired: never delivered.  A get removes it; a browse steps over it.
-        if (!browse) {
-          db_.run("DELETE FROM messages WHERE seq = ?1", Params().integer(out->seq));
-          db_.run("UPDATE queues SET depth = depth - 1 WHERE id = ?1",
-                  Params().integer(query.queue_id));
-          removed_expired = true;
-        }
-        if (query.exact_seq) {
-          if (!browse) tx.commit();
-          return StoreStatus::kNoMessage;
-        }
-        if (browse) query.after = QueuePosition{out->priority, out->seq};
-        continue;
-      }
-      // A browse only reads, so it asks here whether gets are allowed; a
-      // get learns it from the depth update below.
-      if (browse || verdict != StoreStatus::kOk) {
-        StoreStatus refusal = get_refusal(query.queue_id);
-        if (refusal != StoreStatus::kOk) return refusal;
-      }
-      if (verdict != StoreStatus::kOk) return verdict;
-      break;
+      truncated = read_candidate(r, 0, buffer, accept_truncated, out);
+      return StoreStatus::kOk;
+    });
+    if (s != StoreStatus::kOk) return s;
+    const std::int64_t seq = out->seq;
+    LiveBoard::Claim claim = LiveBoard::Claim::kTaken;
+    if (!live_->claimed(seq)) {
+      LiveBoard::Lock lock(*live_);
+      claim = live_->claim(slot_, q.queue_id, seq);
     }
-    if (!browse) {
-      if (mode == TakeMode::kRemove) {
-        db_.run("DELETE FROM messages WHERE seq = ?1", Params().integer(out->seq));
-      } else {
-        db_.run("UPDATE messages SET state = 2, owner = ?2 WHERE seq = ?1",
-                Params().integer(out->seq).integer(owner));
-      }
+    if (claim == LiveBoard::Claim::kNoRoom)
+      return take_in_database(q, mode, connection_id_, buffer, accept_truncated, out);
+    if (claim == LiveBoard::Claim::kTaken) {
+      if (query.exact_seq) return StoreStatus::kNoMessage;
+      query.after = after(*out);
+      continue;
+    }
+    // Claimed: it is ours if it is still there (the candidate was read
+    // before the claim; whoever deleted it since let go of it only after).
+    bool gone = false;
+    s = guarded([&] {
+      Rows r = db_.run(
+          "SELECT q.inhibit_get, q.depth, q.max_depth, q.depth_low_event, q.depth_low_limit,"
+          " (SELECT backout_count FROM messages WHERE seq = ?2 AND state = 0)"
+          " FROM queues q WHERE q.id = ?1",
+          Params().integer(q.queue_id).integer(seq));
+      if (!r.next()) return StoreStatus::kNotFound;
+      gone = r.is_null(5);
+      if (gone) return StoreStatus::kOk;
+      if (r.integer(0) != 0) return StoreStatus::kGetInhibited;
+      out->backout_count = static_cast<std::int32_t>(r.integer(5));
+      out->depth_after = static_cast<std::int32_t>(r.integer(1));
+      out->max_depth = static_cast<std::int32_t>(r.integer(2));
+      out->depth_low_event = r.integer(3) != 0;
+      out->depth_low_limit = static_cast<std::int32_t>(r.integer(4));
+      return StoreStatus::kOk;
+    });
+    if (s != StoreStatus::kOk || gone || truncated) drop_claim(q.queue_id, seq);
+    if (s != StoreStatus::kOk) return s;
+    if (gone) {
+      if (query.exact_seq) return StoreStatus::kNoMessage;
+      query.after = after(*out);
+      continue;
+    }
+    if (expired(*out, query.now_ms)) {
+      remove_expired(q.queue_id, seq);
+      if (query.exact_seq) return StoreStatus::kNoMessage;
+      query.after = after(*out);
+      continue;
+    }
+    if (truncated) return StoreStatus::kTruncated;
+    if (keep) {
+      held_claims_.push_back({seq, q.queue_id, out->persistent});
+      LiveBoard::Lock lock(*live_);
+      out->depth_after += static_cast<std::int32_t>(live_->depth_change(q.queue_id));
+      return StoreStatus::kOk;
+    }
+    // Removed in a transaction of the message's own durability.
+    bool settled = false;
+    s = guarded([&] {
+      Transaction tx(db_, TxKind::kWrite, durability(out->persistent));
+      if (db_.run("DELETE FROM messages WHERE seq = ?1 AND state = 0", Params().integer(seq))
+              .changed() != 1)
+        return StoreStatus::kFailed;
       {
         Rows r = db_.run(
             "UPDATE OR FAIL queues SET depth = depth - 1, dequeued = dequeued + 1"
-            " WHERE id = ?1 AND inhibit_get = 0"
-            " RETURNING depth, max_depth, depth_low_event, depth_low_limit",
+            " WHERE id = ?1 AND inhibit_get = 0 RETURNING depth",
             Params().integer(q.queue_id));
         if (!r.next()) {
           // Gets inhibited meanwhile, or the queue gone: roll back.
@@ -216,18 +467,99 @@ StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, st
           return why == StoreStatus::kOk ? StoreStatus::kFailed : why;
         }
         out->depth_after = static_cast<std::int32_t>(r.integer(0));
-        out->max_depth = static_cast<std::int32_t>(r.integer(1));
-        out->depth_low_event = r.integer(2) != 0;
-        out->depth_low_limit = static_cast<std::int32_t>(r.integer(3));
       }
-      removed_persistent = mode == TakeMode::kRemove && out->persistent;
+      {
+        LiveBoard::Lock lock(*live_);
+        if (!settled) live_->settle(slot_, q.queue_id, 1);
+        settled = true;
+        out->depth_after += static_cast<std::int32_t>(live_->depth_change(q.queue_id));
+      }
+      tx.commit();
+      return StoreStatus::kOk;
+    });
+    LiveBoard::Lock lock(*live_);
+    if (!settled) live_->settle(slot_, q.queue_id, 1);
+    live_->drop_claim(slot_, seq);
+    return s;
+  }
+}
+
+StoreStatus SqliteSession::take_in_database(const MessageQuery& q, TakeMode mode,
+                                            std::int64_t owner, std::span<std::uint8_t> buffer,
+                                            bool accept_truncated, FoundMessage* out) {
+  const bool full_sync = mode == TakeMode::kRemove && persistence_hint(q.queue_id);
+  bool removed_persistent = false;
+  StoreStatus status = guarded([&] {
+    Transaction tx(db_, TxKind::kWrite, durability(full_sync));
+    // Held until the commit, so that no claim on the board comes between.
+    LiveBoard::Lock lock(*live_);
+    MessageQuery query = q;
+    bool removed_expired = false;
+    for (;;) {
+      bool truncated = false;
+      {
+        Params p;
+        bind_query(&p, query);
+        Rows r = db_.run(candidate_sql(query, false), p);
+        if (!r.next()) {
+          if (removed_expired) tx.commit();
+          StoreStatus why = get_refusal(query.queue_id);
+          return why == StoreStatus::kOk ? StoreStatus::kNoMessage : why;
+        }
+        truncated = read_candidate(r, 0, buffer, accept_truncated, out);
+      }
+      const bool held = live_->claimed(out->seq);
+      if (!held && expired(*out, query.now_ms)) {
+        // Expired: never delivered, and removed.
+        db_.run("DELETE FROM messages WHERE seq = ?1", Params().integer(out->seq));
+        db_.run(kTakeFromQueue, Params().integer(query.queue_id).integer(1));
+        removed_expired = true;
+      }
+      if (held || expired(*out, query.now_ms)) {
+        if (query.exact_seq) {
+          if (removed_expired) tx.commit();
+          return StoreStatus::kNoMessage;
+        }
+        query.after = after(*out);
+        continue;
+      }
+      if (truncated) {
+        StoreStatus refusal = get_refusal(query.queue_id);
+        return refusal != StoreStatus::kOk ? refusal : StoreStatus::kTruncated;
+      }
+      break;
     }
+    if (mode == TakeMode::kRemove) {
+      db_.run("DELETE FROM messages WHERE seq = ?1", Params().integer(out->seq));
+    } else {
+      db_.run("UPDATE messages SET state = 2, owner = ?2 WHERE seq = ?1",
+              Params().integer(out->seq).integer(owner));
+    }
+    {
+      Rows r = db_.run(
+          "UPDATE OR FAIL queues SET depth = depth - 1, dequeued = dequeued + 1"
+          " WHERE id = ?1 AND inhibit_get = 0"
+          " RETURNING depth, max_depth, depth_low_event, depth_low_limit",
+          Params().integer(q.queue_id));
+      if (!r.next()) {
+        // Gets inhibited meanwhile, or the queue gone: roll back.
+        StoreStatus why = get_refusal(q.queue_id);
+        return why == StoreStatus::kOk ? StoreStatus::kFailed : why;
+      }
+      out->depth_after = static_cast<std::int32_t>(r.integer(0) + live_->depth_change(q.queue_id));
+      out->max_depth = static_cast<std::int32_t>(r.integer(1));
+      out->depth_low_event = r.integer(2) != 0;
+      out->depth_low_limit = static_cast<std::int32_t>(r.integer(3));
+    }
+    removed_persistent = mode == TakeMode::kRemove && out->persistent;
     tx.commit();
     return StoreStatus::kOk;
   });
   if (status == StoreStatus::kOk || status == StoreStatus::kTruncated) {
     persistent_hint_[q.queue_id] = out->persistent;
   }
+  if (status == StoreStatus::kOk && mode == TakeMode::kRemovePending && owner == connection_id_)
+    unit_in_database_ = true;
   if (status == StoreStatus::kOk && removed_persistent && !full_sync) {
     status = guarded([&] {
       make_durable();
@@ -237,36 +569,113 @@ StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, st
   return status;
 }
 
+// Units of work.
+
 StoreStatus SqliteSession::commit(std::int64_t owner) {
-  std::vector<std::int64_t> queues;
+  const bool held = on_board(owner) && (!held_puts_.empty() || !held_claims_.empty());
+  std::map<std::int64_t, std::int64_t> puts;    // per queue
+  std::map<std::int64_t, std::int64_t> claims;  // per queue
+  bool persistent = batch_recorded(owner);
+  if (held) {
+    for (const HeldPut& h : held_puts_) {
+      ++puts[h.queue_id];
+      persistent = persistent || h.persistent;
+    }
+    for (const HeldClaim& c : held_claims_) {
+      ++claims[c.queue_id];
+      persistent = persistent || c.persistent;
+    }
+  }
+  std::set<std::int64_t> announced;
+  bool settled = false;
   StoreStatus status = guarded([&] {
-    queues.clear();
-    bool persistent;
-    {
+    announced.clear();
+    bool in_database = !held || unit_in_database_;
+    bool durable = persistent;
+    if (in_database && !durable) {
       Rows r = db_.run("SELECT EXISTS(SELECT 1 FROM messages WHERE owner = ?1 AND persistent = 1)",
                        Params().integer(owner));
       r.next();
-      persistent = r.integer(0) != 0;
+      durable = r.integer(0) != 0;
     }
-    // A channel's batch record is kept as surely as the messages it names.
-    Transaction tx(db_, TxKind::kWrite, durability(persistent || batch_recorded(owner)));
-    {
-      Rows r = db_.run("SELECT DISTINCT queue_id FROM messages WHERE owner = ?1 AND state = 1",
-                       Params().integer(owner));
-      while (r.next()) queues.push_back(r.integer(0));
+    Transaction tx(db_, TxKind::kWrite, durability(durable));
+    if (in_database) {
+      Params p;
+      p.integer(owner);
+      {
+        Rows r = db_.run("SELECT DISTINCT queue_id FROM messages WHERE owner = ?1 AND state = 1", p);
+        while (r.next()) announced.insert(r.integer(0));
+      }
+      db_.run("UPDATE messages SET state = 0, owner = NULL WHERE owner = ?1 AND state = 1", p);
+      db_.run("DELETE FROM messages WHERE owner = ?1 AND state = 2", p);
     }
-    Params p;
-    p.integer(owner);
-    db_.run("UPDATE messages SET state = 0, owner = NULL WHERE owner = ?1 AND state = 1", p);
-    db_.run("DELETE FROM messages WHERE owner = ?1 AND state = 2", p);
+    if (held) {
+      // The held puts, on the queues that are still there, in the order
+      // they were put.
+      std::set<std::int64_t> gone;
+      std::map<std::int64_t, std::int64_t> sequence;
+      for (const auto& [queue, n] : puts) {
+        Rows r = db_.run("SELECT depth, delivery_sequence FROM queues WHERE id = ?1",
+                         Params().integer(queue));
+        if (!r.next()) {
+          gone.insert(queue);
+          continue;
+        }
+        const std::int64_t depth = r.integer(0) + n;
+        sequence[queue] = r.integer(1);
+        db_.run(kAddToQueue, Params().integer(queue).integer(n).integer(depth));
+        announced.insert(queue);
+      }
+      for (const HeldPut& h : held_puts_) {
+        if (gone.count(h.queue_id)) continue;
+        NewMessage m;
+        m.msg_id = h.msg_id;
+        m.correl_id = h.correl_id;
+        m.expires_at_ms = h.expires_at_ms;
+        m.descriptor = h.descriptor;
+        m.data = h.data;
+        insert_row(h.queue_id, 0, 0, sequence[h.queue_id], h.priority, h.persistent, m);
+      }
+      std::map<std::int64_t, std::int64_t> removed;
+      for (const HeldClaim& c : held_claims_) {
+        if (db_.run("DELETE FROM messages WHERE seq = ?1 AND state = 0", Params().integer(c.seq))
+                .changed() == 1)
+          ++removed[c.queue_id];
+      }
+      for (const auto& [queue, n] : removed)
+        db_.run(kTakeFromQueue, Params().integer(queue).integer(n));
+    }
     if (batch_recorded(owner)) commit_channel_rows(owner);
+    if (held && !settled) {
+      LiveBoard::Lock lock(*live_);
+      for (const auto& [queue, n] : claims) live_->settle(slot_, queue, static_cast<int>(n));
+      settled = true;
+    }
     tx.commit();
-    batch_done(owner);
     return StoreStatus::kOk;
   });
-  if (status == StoreStatus::kOk)
-    for (std::int64_t q : queues) announce(q);
-  return status;
+  if (status != StoreStatus::kOk) {
+    // The unit stays as it was, for the backout that follows.
+    if (settled) {
+      LiveBoard::Lock lock(*live_);
+      for (const auto& [queue, n] : claims) live_->unsettle(slot_, queue, static_cast<int>(n));
+    }
+    return status;
+  }
+  if (held) {
+    {
+      LiveBoard::Lock lock(*live_);
+      for (const auto& [queue, n] : puts) live_->release(slot_, queue, static_cast<int>(n));
+      for (const HeldClaim& c : held_claims_) live_->drop_claim(slot_, c.seq);
+    }
+    held_puts_.clear();
+    held_bytes_ = 0;
+    held_claims_.clear();
+  }
+  if (owner == connection_id_) unit_in_database_ = false;
+  batch_done(owner);
+  for (std::int64_t q : announced) announce(q);
+  return StoreStatus::kOk;
 }
 
 void SqliteSession::backout_rows(std::int64_t owner, std::vector<std::int64_t>* restored) {
@@ -301,18 +710,41 @@ void SqliteSession::backout_rows(std::int64_t owner, std::vector<std::int64_t>* 
 }
 
 StoreStatus SqliteSession::backout(std::int64_t owner) {
+  const bool held = on_board(owner) && (!held_puts_.empty() || !held_claims_.empty());
   std::vector<std::int64_t> restored;
   StoreStatus status = guarded([&] {
     restored.clear();
     Transaction tx(db_, TxKind::kWrite, Durability::kLazy);
-    backout_rows(owner, &restored);
+    if (held) {
+      std::vector<std::int64_t> seqs;
+      for (const HeldClaim& c : held_claims_) {
+        seqs.push_back(c.seq);
+        restored.push_back(c.queue_id);
+      }
+      count_backouts(seqs);
+    }
+    if (!held || unit_in_database_) backout_rows(owner, &restored);
     tx.commit();
-    batch_done(owner);
     return StoreStatus::kOk;
   });
-  if (status == StoreStatus::kOk)
-    for (std::int64_t q : restored) announce(q);
-  return status;
+  if (status != StoreStatus::kOk) return status;
+  if (held) {
+    {
+      LiveBoard::Lock lock(*live_);
+      for (const HeldPut& h : held_puts_) live_->release(slot_, h.queue_id, 1);
+      for (const HeldClaim& c : held_claims_) {
+        live_->settle(slot_, c.queue_id, 1);
+        live_->drop_claim(slot_, c.seq);
+      }
+    }
+    held_puts_.clear();
+    held_bytes_ = 0;
+    held_claims_.clear();
+  }
+  if (owner == connection_id_) unit_in_database_ = false;
+  batch_done(owner);
+  for (std::int64_t q : restored) announce(q);
+  return StoreStatus::kOk;
 }
 
 }  // namespace kxqm::sqlite
