@@ -34,6 +34,7 @@ struct LiveBoard::Header {
   char boot_id[48];  // the boot the board was set up in
   pthread_mutex_t mutex;
   std::int32_t slots_used;  // slots at and above this index are free
+  std::atomic<std::uint64_t> removals;
 };
 
 std::unique_ptr<LiveBoard> LiveBoard::open(const std::string& path) {
@@ -207,7 +208,16 @@ void LiveBoard::unsettle(int index, std::int64_t queue_id, int n) {
   if (w != nullptr) w->unsettled += n;
 }
 
+std::uint64_t LiveBoard::removals() const {
+  return header().removals.load(std::memory_order_acquire);
+}
+
+void LiveBoard::note_removal() {
+  header().removals.fetch_add(1, std::memory_order_release);
+}
+
 void LiveBoard::drop_claim(int index, std::int64_t seq) {
+  note_removal();
   Slot& s = slot(index);
   for (int c = 0; c < s.claim_count; ++c) {
     if (s.claims[c].load(std::memory_order_relaxed) != seq) continue;

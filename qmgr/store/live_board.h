@@ -106,6 +106,14 @@ class LiveBoard {
   void unsettle(int slot, std::int64_t queue_id, int n);
   // Forgets claim seq, settled or not (its count is not touched).
   void drop_claim(int slot, std::int64_t seq);
+  // How many claims were ever given up, read without the lock; noted
+  // also (note_removal) by whoever removes messages without a claim.  A
+  // getter that reads it before it reads a message and finds it unchanged
+  // once it has claimed that message knows the message is still there:
+  // whoever removes a message holds its claim until the removal is
+  // committed (or the board's lock, for those without one).
+  std::uint64_t removals() const;
+  void note_removal();
   // Empties a slot of every reservation and claim.
   void clear(int slot);
 
@@ -127,7 +135,7 @@ class LiveBoard {
   };
   struct Slot {
     std::int64_t connection_id;  // 0: free
-    std::int64_t pid;  // the process of the connection
+    std::int64_t pid;            // the process of the connection
     std::int64_t start_ticks;
     char boot_id[40];
     char host[72];

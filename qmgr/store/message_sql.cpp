@@ -17,10 +17,16 @@ bool all_zero(std::span<const std::uint8_t> bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
 }
 
+constexpr const char* kQueueColumns =
+    ", q.inhibit_get, q.depth, q.max_depth, q.depth_low_event, q.depth_low_limit";
+
 std::string build_candidate(DeliveryOrder order, bool by_msg_id, bool by_correl_id, Position pos,
-                            bool lock, const char* columns = kCandidateColumns) {
-  std::string sql = std::string("SELECT ") + columns +
-                    " FROM messages WHERE queue_id = ?1 AND state = 0";
+                            bool lock, const char* columns = kCandidateColumns,
+                            bool with_queue = false) {
+  std::string sql = std::string("SELECT ") + columns + (with_queue ? kQueueColumns : "") +
+                    " FROM messages" +
+                    (with_queue ? " JOIN queues q ON q.id = messages.queue_id" : "") +
+                    " WHERE queue_id = ?1 AND state = 0";
   if (by_msg_id) sql += " AND msg_id = ?2";
   if (by_correl_id) sql += " AND correl_id = ?3";
   if (pos == Position::kExact) sql += " AND seq = ?5";
@@ -49,10 +55,10 @@ std::string rank_sql(const std::string& delivery_sequence, const std::string& pr
 }
 
 std::string candidate_text(const MessageQuery& q, bool lock, const char* columns) {
-  return build_candidate(q.order, q.msg_id != nullptr, q.correl_id != nullptr,
-                         q.exact_seq ? Position::kExact : (q.after ? Position::kAfter
-                                                                   : Position::kAny),
-                         lock, columns);
+  return build_candidate(
+      q.order, q.msg_id != nullptr, q.correl_id != nullptr,
+      q.exact_seq ? Position::kExact : (q.after ? Position::kAfter : Position::kAny), lock,
+      columns);
 }
 
 const char* candidate_sql(const MessageQuery& q, bool lock) {
@@ -71,6 +77,21 @@ const char* candidate_sql(const MessageQuery& q, bool lock) {
   return table[static_cast<std::size_t>(index_of(q, lock))].c_str();
 }
 
+const char* candidate_with_queue_sql(const MessageQuery& q) {
+  static const auto table = [] {
+    std::array<std::string, 24> t;
+    for (int o = 0; o < 2; ++o)
+      for (int m = 0; m < 2; ++m)
+        for (int c = 0; c < 2; ++c)
+          for (int p = 0; p < 3; ++p)
+            t[static_cast<std::size_t>(((o * 2 + m) * 2 + c) * 3 + p)] =
+                build_candidate(o ? DeliveryOrder::kArrival : DeliveryOrder::kPriority, m, c,
+                                static_cast<Position>(p), false, kCandidateColumns, true);
+    return t;
+  }();
+  return table[static_cast<std::size_t>(index_of(q, false))].c_str();
+}
+
 void bind_query(Params* p, const MessageQuery& q) {
   p->integer(q.queue_id);
   if (q.msg_id)
@@ -85,8 +106,8 @@ void bind_query(Params* p, const MessageQuery& q) {
   p->integer(q.exact_seq ? *q.exact_seq : (q.after ? q.after->seq : 0));
 }
 
-bool read_candidate(const Rows& r, int first, std::span<std::uint8_t> buffer,
-                    bool accept_truncated, FoundMessage* out) {
+bool read_candidate(const Rows& r, int first, std::span<std::uint8_t> buffer, bool accept_truncated,
+                    FoundMessage* out) {
   out->seq = r.integer(first);
   out->priority = static_cast<std::int32_t>(r.integer(first + 1));
   out->persistent = r.integer(first + 2) != 0;

@@ -43,9 +43,13 @@ const char* candidate_sql(const MessageQuery& query, bool lock);
 // that builds its own statement around it (with ?N marks as everywhere).
 std::string candidate_text(const MessageQuery& query, bool lock, const char* columns);
 
+// As candidate_sql (without lock), with the queue's row joined: after the
+// candidate's columns come its queue's inhibit_get, depth, max_depth,
+// depth_low_event and depth_low_limit.
+const char* candidate_with_queue_sql(const MessageQuery& query);
+
 // Binds ?1 to ?5 of the candidate statement.
 void bind_query(Params* params, const MessageQuery& query);
-
 
 // Reads a candidate row into out, copying up to buffer.size() bytes of its
 // data into buffer; true when the data did not fit and accept_truncated

@@ -14,20 +14,19 @@ std::string tables_sql(const ColumnTypes& t) {
   };
   std::string sql;
   sql += table("meta", std::string("key ") + t.name + " PRIMARY KEY, value " + integer + not_null);
-  sql += table("queue_manager", std::string("name ") + t.name + not_null +
-                                    column_definitions(kQmgrIntColumns, (integer + not_null).c_str()) +
-                                    column_definitions(kQmgrTextColumns,
-                                                       (std::string(t.text) + not_null).c_str()));
+  sql += table("queue_manager",
+               std::string("name ") + t.name + not_null +
+                   column_definitions(kQmgrIntColumns, (integer + not_null).c_str()) +
+                   column_definitions(kQmgrTextColumns, (std::string(t.text) + not_null).c_str()));
   // depth counts the messages available and put under units of work not
   // yet committed, less what the ledger says connections removed since.
-  sql += table("queues", std::string("id ") + t.id + ", name " + t.name + " NOT NULL UNIQUE" +
-                             ", depth " + integer + zero + ", dynamic_owner " + integer + zero +
-                             ", enqueued " + integer + zero + ", dequeued " + integer + zero +
-                             ", high_depth " + integer + zero + ", statistics_since " + integer +
-                             zero +
-                             column_definitions(kQueueIntColumns, (integer + not_null).c_str()) +
-                             column_definitions(kQueueTextColumns,
-                                                (std::string(t.text) + not_null).c_str()));
+  sql += table("queues",
+               std::string("id ") + t.id + ", name " + t.name + " NOT NULL UNIQUE" + ", depth " +
+                   integer + zero + ", dynamic_owner " + integer + zero + ", enqueued " + integer +
+                   zero + ", dequeued " + integer + zero + ", high_depth " + integer + zero +
+                   ", statistics_since " + integer + zero +
+                   column_definitions(kQueueIntColumns, (integer + not_null).c_str()) +
+                   column_definitions(kQueueTextColumns, (std::string(t.text) + not_null).c_str()));
   // Messages: seq is the arrival order and never handed out twice, so that
   // browse positions and the batch records of channels stay meaningful.
   // state 0 is available, 1 put under a unit of work not yet committed, 2
@@ -35,12 +34,12 @@ std::string tables_sql(const ColumnTypes& t) {
   // whose unit of work holds states 1 and 2.  rank orders the queue (see
   // message_sql.h).
   sql += table("messages", std::string("seq ") + t.seq + ", queue_id " + integer + not_null +
-                               ", state " + integer + not_null + ", owner " + integer +
-                               ", rank " + integer + not_null + ", priority " + integer +
-                               not_null + ", persistent " + integer + not_null + ", msg_id " +
-                               t.bytes + not_null + ", correl_id " + t.bytes + ", expires_at " +
-                               integer + ", backout_count " + integer + zero + ", descriptor " +
-                               t.bytes + not_null + ", data " + t.bytes + not_null);
+                               ", state " + integer + not_null + ", owner " + integer + ", rank " +
+                               integer + not_null + ", priority " + integer + not_null +
+                               ", persistent " + integer + not_null + ", msg_id " + t.bytes +
+                               not_null + ", correl_id " + t.bytes + ", expires_at " + integer +
+                               ", backout_count " + integer + zero + ", descriptor " + t.bytes +
+                               not_null + ", data " + t.bytes + not_null);
   sql +=
       "CREATE INDEX messages_in_order ON messages(queue_id, rank, seq) WHERE state = 0;"
       "CREATE INDEX messages_by_correl_id ON messages(queue_id, correl_id, rank, seq)"
@@ -52,17 +51,17 @@ std::string tables_sql(const ColumnTypes& t) {
   // the messages got (for statistics).  A connection's rows are added into
   // its queues' rows when it ends.
   sql += table("ledger", std::string("queue_id ") + integer + not_null + ", connection_id " +
-                             integer + not_null + ", taken " + integer + zero + ", got " +
-                             integer + zero + ", PRIMARY KEY(queue_id, connection_id)");
+                             integer + not_null + ", taken " + integer + zero + ", got " + integer +
+                             zero + ", PRIMARY KEY(queue_id, connection_id)");
   if (*t.keyed) sql.insert(sql.size() - 1, t.keyed);
   sql += table("connections", std::string("id ") + t.id + ", pid " + integer + not_null +
                                   ", start_ticks " + integer + not_null + ", boot_id " + t.text +
                                   not_null + ", host " + t.text + not_null + ", appl_name " +
                                   t.text + not_null + ", started_ms " + integer + not_null);
-  sql += table("open_handles", std::string("id ") + t.id + ", connection_id " + integer +
-                                   not_null + ", queue_id " + integer + not_null + ", input " +
-                                   integer + not_null + ", output " + integer + not_null +
-                                   ", browse " + integer + not_null);
+  sql += table("open_handles", std::string("id ") + t.id + ", connection_id " + integer + not_null +
+                                   ", queue_id " + integer + not_null + ", input " + integer +
+                                   not_null + ", output " + integer + not_null + ", browse " +
+                                   integer + not_null);
   sql +=
       "CREATE INDEX open_handles_by_queue ON open_handles(queue_id);"
       "CREATE INDEX open_handles_by_connection ON open_handles(connection_id);";
@@ -71,8 +70,8 @@ std::string tables_sql(const ColumnTypes& t) {
                                 not_null + ", env_data " + t.text + not_null + ", user_data " +
                                 t.text + not_null + ", description " + t.text + not_null);
   // The connection running each sending channel of this queue manager.
-  sql += table("channel_owners", std::string("name ") + t.name + " PRIMARY KEY, connection_id " +
-                                     integer + not_null);
+  sql += table("channel_owners",
+               std::string("name ") + t.name + " PRIMARY KEY, connection_id " + integer + not_null);
   // For each channel that delivers here, the source sequence numbers of
   // the last batch it committed (state 0), and of the batch being
   // delivered in an open unit of work (state 1, owner set).

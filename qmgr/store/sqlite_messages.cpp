@@ -144,6 +144,11 @@ bool SqliteSession::read_target(std::int64_t queue_id, PutTarget* t) {
       " FROM queues WHERE id = ?1",
       Params().integer(queue_id));
   if (!r.next()) return false;
+  read_target_row(r, t);
+  return true;
+}
+
+void SqliteSession::read_target_row(const Rows& r, PutTarget* t) {
   t->inhibit_put = r.integer(0) != 0;
   t->max_msg_length = r.integer(1);
   t->depth = r.integer(2);
@@ -154,7 +159,6 @@ bool SqliteSession::read_target(std::int64_t queue_id, PutTarget* t) {
   t->trigger_control = r.integer(7) != 0;
   t->depth_high_event = r.integer(8) != 0;
   t->depth_high_limit = static_cast<std::int32_t>(r.integer(9));
-  return true;
 }
 
 StoreStatus SqliteSession::admit(const NewMessage& m, const PutTarget& t, std::int64_t depth,
@@ -257,8 +261,21 @@ StoreStatus SqliteSession::write_put(const NewMessage& m, PutResult* result) {
     Reservation reservation(*live_, slot_);
     Transaction tx(db_, TxKind::kWrite, durability(visible && persistent));
     std::optional<LiveBoard::Lock> lock(std::in_place, *live_);
+    // The queue's row counts the message at once, and is read in the same
+    // statement; a put the queue refuses rolls back.
     PutTarget t;
-    if (!read_target(m.queue_id, &t)) return StoreStatus::kNotFound;
+    std::int64_t high_depth = 0;
+    {
+      Rows r = db_.run(
+          "UPDATE OR FAIL queues SET depth = depth + 1, enqueued = enqueued + 1 WHERE id = ?1"
+          " RETURNING inhibit_put, max_msg_length, depth - 1, max_depth, def_priority,"
+          " def_persistence, delivery_sequence, trigger_control, depth_high_event,"
+          " depth_high_limit, high_depth",
+          Params().integer(m.queue_id));
+      if (!r.next()) return StoreStatus::kNotFound;
+      read_target_row(r, &t);
+      high_depth = r.integer(10);
+    }
     StoreStatus admitted = admit(m, t, t.depth + live_->depth_change(m.queue_id), result);
     if (admitted != StoreStatus::kOk) return admitted;
     // With its place reserved the put lets go of the board; without, it
@@ -267,7 +284,9 @@ StoreStatus SqliteSession::write_put(const NewMessage& m, PutResult* result) {
     insert_row(m.queue_id, visible ? 0 : 1, m.owner, t.delivery_sequence, result->priority,
                result->persistent, m);
     result->seq = database_->last_insert_id();
-    db_.run(kAddToQueue, Params().integer(m.queue_id).integer(1).integer(result->depth_after));
+    if (result->depth_after > high_depth)
+      db_.run("UPDATE OR FAIL queues SET high_depth = ?2 WHERE id = ?1",
+              Params().integer(m.queue_id).integer(result->depth_after));
     tx.commit();
     return StoreStatus::kOk;
   });
@@ -294,8 +313,8 @@ void SqliteSession::write_held_puts_pending() {
     m.expires_at_ms = h.expires_at_ms;
     m.descriptor = h.descriptor;
     m.data = h.data;
-    Rows q = db_.run("SELECT delivery_sequence FROM queues WHERE id = ?1",
-                     Params().integer(h.queue_id));
+    Rows q =
+        db_.run("SELECT delivery_sequence FROM queues WHERE id = ?1", Params().integer(h.queue_id));
     if (!q.next()) continue;  // the queue went meanwhile, and its messages with it
     insert_row(h.queue_id, 1, connection_id_, q.integer(0), h.priority, h.persistent, m);
   }
@@ -316,8 +335,9 @@ StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, st
                                         std::span<std::uint8_t> buffer, bool accept_truncated,
                                         FoundMessage* out) {
   if (mode == TakeMode::kBrowse) return browse(q, buffer, accept_truncated, out);
-  if (on_board(owner)) return take_claimed(q, mode, buffer, accept_truncated, out);
-  return take_in_database(q, mode, owner, buffer, accept_truncated, out);
+  if (!on_board(owner)) return take_in_database(q, mode, owner, buffer, accept_truncated, out);
+  if (mode == TakeMode::kRemove) return remove_claimed(q, buffer, accept_truncated, out);
+  return take_claimed(q, buffer, accept_truncated, out);
 }
 
 StoreStatus SqliteSession::browse(const MessageQuery& q, std::span<std::uint8_t> buffer,
@@ -376,59 +396,62 @@ void SqliteSession::remove_expired(std::int64_t queue_id, std::int64_t seq) {
   live_->drop_claim(slot_, seq);
 }
 
-StoreStatus SqliteSession::take_claimed(const MessageQuery& q, TakeMode mode,
-                                        std::span<std::uint8_t> buffer, bool accept_truncated,
-                                        FoundMessage* out) {
-  const bool keep = mode == TakeMode::kRemovePending;
+StoreStatus SqliteSession::take_claimed(const MessageQuery& q, std::span<std::uint8_t> buffer,
+                                        bool accept_truncated, FoundMessage* out) {
   MessageQuery query = q;
   for (;;) {
-    // The first message nobody holds.
+    // The first message nobody holds, with its queue's row.
     bool truncated = false;
+    bool inhibited = false;
+    const std::uint64_t removals = live_->removals();
     StoreStatus s = guarded([&] {
       Params p;
       bind_query(&p, query);
-      Rows r = db_.run(candidate_sql(query, false), p);
+      Rows r = db_.run(sql::candidate_with_queue_sql(query), p);
       if (!r.next()) {
         StoreStatus why = get_refusal(query.queue_id);
         return why == StoreStatus::kOk ? StoreStatus::kNoMessage : why;
       }
       truncated = read_candidate(r, 0, buffer, accept_truncated, out);
+      const int at = sql::kCandidateColumnCount;
+      inhibited = r.integer(at) != 0;
+      out->depth_after = static_cast<std::int32_t>(r.integer(at + 1));
+      out->max_depth = static_cast<std::int32_t>(r.integer(at + 2));
+      out->depth_low_event = r.integer(at + 3) != 0;
+      out->depth_low_limit = static_cast<std::int32_t>(r.integer(at + 4));
       return StoreStatus::kOk;
     });
     if (s != StoreStatus::kOk) return s;
+    if (inhibited) return StoreStatus::kGetInhibited;
     const std::int64_t seq = out->seq;
     LiveBoard::Claim claim = LiveBoard::Claim::kTaken;
+    bool unchanged = false;
     if (!live_->claimed(seq)) {
       LiveBoard::Lock lock(*live_);
       claim = live_->claim(slot_, q.queue_id, seq);
+      unchanged = live_->removals() == removals;
     }
     if (claim == LiveBoard::Claim::kNoRoom)
-      return take_in_database(q, mode, connection_id_, buffer, accept_truncated, out);
+      return take_in_database(q, TakeMode::kRemovePending, connection_id_, buffer, accept_truncated,
+                              out);
     if (claim == LiveBoard::Claim::kTaken) {
       if (query.exact_seq) return StoreStatus::kNoMessage;
       query.after = after(*out);
       continue;
     }
-    // Claimed: it is ours if it is still there (the candidate was read
-    // before the claim; whoever deleted it since let go of it only after).
+    // Claimed: it is ours if it is still there.  The message was read
+    // before the claim, and whoever removed it since let go of its claim
+    // only afterwards, counting that on the board.
     bool gone = false;
-    s = guarded([&] {
-      Rows r = db_.run(
-          "SELECT q.inhibit_get, q.depth, q.max_depth, q.depth_low_event, q.depth_low_limit,"
-          " (SELECT backout_count FROM messages WHERE seq = ?2 AND state = 0)"
-          " FROM queues q WHERE q.id = ?1",
-          Params().integer(q.queue_id).integer(seq));
-      if (!r.next()) return StoreStatus::kNotFound;
-      gone = r.is_null(5);
-      if (gone) return StoreStatus::kOk;
-      if (r.integer(0) != 0) return StoreStatus::kGetInhibited;
-      out->backout_count = static_cast<std::int32_t>(r.integer(5));
-      out->depth_after = static_cast<std::int32_t>(r.integer(1));
-      out->max_depth = static_cast<std::int32_t>(r.integer(2));
-      out->depth_low_event = r.integer(3) != 0;
-      out->depth_low_limit = static_cast<std::int32_t>(r.integer(4));
-      return StoreStatus::kOk;
-    });
+    if (!unchanged) {
+      s = guarded([&] {
+        Rows r = db_.run("SELECT backout_count FROM messages WHERE seq = ?1 AND state = 0",
+                         Params().integer(seq));
+        gone = !r.next();
+        if (!gone) out->backout_count = static_cast<std::int32_t>(r.integer(0));
+        return StoreStatus::kOk;
+      });
+    }
     if (s != StoreStatus::kOk || gone || truncated) drop_claim(q.queue_id, seq);
     if (s != StoreStatus::kOk) return s;
     if (gone) {
@@ -443,45 +466,125 @@ StoreStatus SqliteSession::take_claimed(const MessageQuery& q, TakeMode mode,
       continue;
     }
     if (truncated) return StoreStatus::kTruncated;
-    if (keep) {
-      held_claims_.push_back({seq, q.queue_id, out->persistent});
-      LiveBoard::Lock lock(*live_);
-      out->depth_after += static_cast<std::int32_t>(live_->depth_change(q.queue_id));
-      return StoreStatus::kOk;
-    }
-    // Removed in a transaction of the message's own durability.
-    bool settled = false;
-    s = guarded([&] {
-      Transaction tx(db_, TxKind::kWrite, durability(out->persistent));
-      if (db_.run("DELETE FROM messages WHERE seq = ?1 AND state = 0", Params().integer(seq))
-              .changed() != 1)
-        return StoreStatus::kFailed;
+    held_claims_.push_back({seq, q.queue_id, out->persistent});
+    LiveBoard::Lock lock(*live_);
+    out->depth_after += static_cast<std::int32_t>(live_->depth_change(q.queue_id));
+    return StoreStatus::kOk;
+  }
+}
+
+StoreStatus SqliteSession::remove_claimed(const MessageQuery& q, std::span<std::uint8_t> buffer,
+                                          bool accept_truncated, FoundMessage* out) {
+  // One transaction, whose durability must be chosen before it begins:
+  // that of the last message seen on the queue, made good after the commit
+  // when it was wrong.  Under the write lock nobody removes a message
+  // meanwhile, so a claim on the board is all that keeps other getters off.
+  const bool full_sync = persistence_hint(q.queue_id);
+  std::int64_t seq = 0;  // the message claimed
+  bool settled = false;
+  bool no_room = false;
+  std::vector<std::int64_t> expired_seqs;  // claimed, settled, removed
+  StoreStatus status = guarded([&] {
+    Transaction tx(db_, TxKind::kWrite, durability(full_sync));
+    MessageQuery query = q;
+    bool removed_expired = false;
+    for (;;) {
+      bool truncated = false;
       {
-        Rows r = db_.run(
-            "UPDATE OR FAIL queues SET depth = depth - 1, dequeued = dequeued + 1"
-            " WHERE id = ?1 AND inhibit_get = 0 RETURNING depth",
-            Params().integer(q.queue_id));
+        Params p;
+        bind_query(&p, query);
+        Rows r = db_.run(candidate_sql(query, false), p);
         if (!r.next()) {
-          // Gets inhibited meanwhile, or the queue gone: roll back.
-          StoreStatus why = get_refusal(q.queue_id);
-          return why == StoreStatus::kOk ? StoreStatus::kFailed : why;
+          if (removed_expired) tx.commit();
+          StoreStatus why = get_refusal(query.queue_id);
+          return why == StoreStatus::kOk ? StoreStatus::kNoMessage : why;
         }
-        out->depth_after = static_cast<std::int32_t>(r.integer(0));
+        truncated = read_candidate(r, 0, buffer, accept_truncated, out);
       }
-      {
+      if (seq == 0 && !live_->claimed(out->seq)) {
         LiveBoard::Lock lock(*live_);
-        if (!settled) live_->settle(slot_, q.queue_id, 1);
-        settled = true;
-        out->depth_after += static_cast<std::int32_t>(live_->depth_change(q.queue_id));
+        LiveBoard::Claim claim = live_->claim(slot_, q.queue_id, out->seq);
+        if (claim == LiveBoard::Claim::kNoRoom) {
+          no_room = true;
+          return StoreStatus::kOk;
+        }
+        if (claim == LiveBoard::Claim::kClaimed) seq = out->seq;
       }
-      tx.commit();
+      if (seq != out->seq) {
+        // Held by another getter's unit of work.
+        if (query.exact_seq) return StoreStatus::kNoMessage;
+        query.after = after(*out);
+        continue;
+      }
+      if (expired(*out, query.now_ms)) {
+        // Never delivered, and removed; its claim goes after the commit.
+        db_.run("DELETE FROM messages WHERE seq = ?1", Params().integer(seq));
+        db_.run(kTakeFromQueue, Params().integer(q.queue_id).integer(1));
+        removed_expired = true;
+        {
+          LiveBoard::Lock lock(*live_);
+          live_->settle(slot_, q.queue_id, 1);
+        }
+        expired_seqs.push_back(seq);
+        seq = 0;
+        if (query.exact_seq) {
+          tx.commit();
+          return StoreStatus::kNoMessage;
+        }
+        query.after = after(*out);
+        continue;
+      }
+      if (truncated) {
+        StoreStatus refusal = get_refusal(query.queue_id);
+        return refusal != StoreStatus::kOk ? refusal : StoreStatus::kTruncated;
+      }
+      break;
+    }
+    db_.run("DELETE FROM messages WHERE seq = ?1", Params().integer(seq));
+    {
+      Rows r = db_.run(
+          "UPDATE OR FAIL queues SET depth = depth - 1, dequeued = dequeued + 1"
+          " WHERE id = ?1 AND inhibit_get = 0"
+          " RETURNING depth, max_depth, depth_low_event, depth_low_limit",
+          Params().integer(q.queue_id));
+      if (!r.next()) {
+        // Gets inhibited meanwhile, or the queue gone: roll back.
+        StoreStatus why = get_refusal(q.queue_id);
+        return why == StoreStatus::kOk ? StoreStatus::kFailed : why;
+      }
+      out->depth_after = static_cast<std::int32_t>(r.integer(0));
+      out->max_depth = static_cast<std::int32_t>(r.integer(1));
+      out->depth_low_event = r.integer(2) != 0;
+      out->depth_low_limit = static_cast<std::int32_t>(r.integer(3));
+    }
+    {
+      LiveBoard::Lock lock(*live_);
+      if (!settled) live_->settle(slot_, q.queue_id, 1);
+      settled = true;
+      out->depth_after += static_cast<std::int32_t>(live_->depth_change(q.queue_id));
+    }
+    tx.commit();
+    return StoreStatus::kOk;
+  });
+  {
+    LiveBoard::Lock lock(*live_);
+    if (seq != 0) {
+      if (!settled) live_->settle(slot_, q.queue_id, 1);
+      live_->drop_claim(slot_, seq);
+    }
+    for (std::int64_t gone : expired_seqs) live_->drop_claim(slot_, gone);
+  }
+  if (no_room)
+    return take_in_database(q, TakeMode::kRemove, connection_id_, buffer, accept_truncated, out);
+  if (status == StoreStatus::kOk || status == StoreStatus::kTruncated)
+    persistent_hint_[q.queue_id] = out->persistent;
+  if (status == StoreStatus::kOk && out->persistent && !full_sync) {
+    status = guarded([&] {
+      make_durable();
       return StoreStatus::kOk;
     });
-    LiveBoard::Lock lock(*live_);
-    if (!settled) live_->settle(slot_, q.queue_id, 1);
-    live_->drop_claim(slot_, seq);
-    return s;
   }
+  return status;
 }
 
 StoreStatus SqliteSession::take_in_database(const MessageQuery& q, TakeMode mode,
@@ -502,7 +605,10 @@ StoreStatus SqliteSession::take_in_database(const MessageQuery& q, TakeMode mode
         bind_query(&p, query);
         Rows r = db_.run(candidate_sql(query, false), p);
         if (!r.next()) {
-          if (removed_expired) tx.commit();
+          if (removed_expired) {
+            tx.commit();
+            live_->note_removal();
+          }
           StoreStatus why = get_refusal(query.queue_id);
           return why == StoreStatus::kOk ? StoreStatus::kNoMessage : why;
         }
@@ -517,7 +623,10 @@ StoreStatus SqliteSession::take_in_database(const MessageQuery& q, TakeMode mode
       }
       if (held || expired(*out, query.now_ms)) {
         if (query.exact_seq) {
-          if (removed_expired) tx.commit();
+          if (removed_expired) {
+            tx.commit();
+            live_->note_removal();
+          }
           return StoreStatus::kNoMessage;
         }
         query.after = after(*out);
@@ -553,6 +662,7 @@ StoreStatus SqliteSession::take_in_database(const MessageQuery& q, TakeMode mode
     }
     removed_persistent = mode == TakeMode::kRemove && out->persistent;
     tx.commit();
+    live_->note_removal();
     return StoreStatus::kOk;
   });
   if (status == StoreStatus::kOk || status == StoreStatus::kTruncated) {
@@ -603,7 +713,8 @@ StoreStatus SqliteSession::commit(std::int64_t owner) {
       Params p;
       p.integer(owner);
       {
-        Rows r = db_.run("SELECT DISTINCT queue_id FROM messages WHERE owner = ?1 AND state = 1", p);
+        Rows r =
+            db_.run("SELECT DISTINCT queue_id FROM messages WHERE owner = ?1 AND state = 1", p);
         while (r.next()) announced.insert(r.integer(0));
       }
       db_.run("UPDATE messages SET state = 0, owner = NULL WHERE owner = ?1 AND state = 1", p);

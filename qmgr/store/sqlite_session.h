@@ -82,6 +82,8 @@ class SqliteSession : public sql::SqlSession {
   }
   // Reads what a put needs of its queue; false when there is no queue.
   bool read_target(std::int64_t queue_id, PutTarget* target);
+  // The same from a row of those columns, in that order.
+  static void read_target_row(const sql::Rows& row, PutTarget* target);
   // Checks a put against its queue, and fills in result; kOk when it may.
   StoreStatus admit(const NewMessage& m, const PutTarget& target, std::int64_t depth,
                     PutResult* result) const;
@@ -99,11 +101,13 @@ class SqliteSession : public sql::SqlSession {
 
   StoreStatus browse(const MessageQuery& query, std::span<std::uint8_t> buffer,
                      bool accept_truncated, FoundMessage* out);
-  // A get of a connection on the board: claims first, then keeps the
-  // claim (unit of work) or removes the message.
-  StoreStatus take_claimed(const MessageQuery& query, TakeMode mode,
-                           std::span<std::uint8_t> buffer, bool accept_truncated,
-                           FoundMessage* out);
+  // The gets of a connection on the board: under syncpoint it claims the
+  // message and keeps the claim for its unit of work; outside it claims
+  // and removes the message in one transaction.
+  StoreStatus take_claimed(const MessageQuery& query, std::span<std::uint8_t> buffer,
+                           bool accept_truncated, FoundMessage* out);
+  StoreStatus remove_claimed(const MessageQuery& query, std::span<std::uint8_t> buffer,
+                             bool accept_truncated, FoundMessage* out);
   // A get that keeps its work in the database (no room on the board).
   StoreStatus take_in_database(const MessageQuery& query, TakeMode mode, std::int64_t owner,
                                std::span<std::uint8_t> buffer, bool accept_truncated,

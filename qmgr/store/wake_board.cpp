@@ -1,8 +1,6 @@
 // wake_board.cpp: the shared futex slots behind WakeBoard.
 #include "store/wake_board.h"
 
-#include "store/shared_file.h"
-
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <sys/mman.h>
@@ -13,6 +11,8 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+
+#include "store/shared_file.h"
 
 namespace kxqm {
 

@@ -18,8 +18,8 @@ class StoreLayoutTest : public QmTest {
  protected:
   // Writes version as QM1's layout version, straight into its tables.
   void mark_layout(int version) {
-    const std::string sql = "UPDATE meta SET value = " + std::to_string(version) +
-                            " WHERE key = 'schema_version'";
+    const std::string sql =
+        "UPDATE meta SET value = " + std::to_string(version) + " WHERE key = 'schema_version'";
     if (!on_server("QM1")) {
       sqlite3* db = nullptr;
       const std::string path = qmgr_path(home_, "QM1") + "/store.db";
