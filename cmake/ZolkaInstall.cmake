@@ -77,7 +77,7 @@ install(TARGETS ZOLKA LIBRARY DESTINATION ${ZOLKA_INSTALL_ADDONDIR})
 install(TARGETS KXIC32 LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS kxqm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES client/kxic.h client/kx_constants.def client/kx_formats.h client/kx_layout_checks.h
-              client/kx_reason_meanings.def
+              client/kx_reason_meanings.def client/kx_char_attributes.def
         DESTINATION ${ZOLKA_INSTALL_INCLUDEDIR})
 
 # pkg-config and CMake package files for programs that use the client library.

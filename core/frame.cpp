@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/number.h"
 #include "core/trace.h"
@@ -124,13 +125,43 @@ APIRET Call::finish(PRXSTRING result) {
                   text_);
   }
   APIRET status = deliver_result(result, text, std::strlen(text));
-  TraceLine(spec_.category) << "Leaving " << spec_.trace_name << " ";
+  trace() << "Leaving " << spec_.trace_name << " ";
   return status;
+}
+
+int32_t Call::number(size_t i) const {
+  assert(is_number_role(spec_.args[i].role));
+  return parse_number(argv_[i].strptr, argv_[i].strlength);
+}
+
+void Call::trace_arguments() const {
+  const size_t count = spec_.args.size();
+  switch (spec_.argument_trace) {
+    case ArgumentTrace::kNone:
+      break;
+    case ArgumentTrace::kInOrder:
+      for (size_t i = 0; i < count; ++i) trace_argument(i);
+      break;
+    case ArgumentTrace::kReversed:
+      for (size_t i = count; i > 0; --i) trace_argument(i - 1);
+      break;
+  }
+}
+
+void Call::trace_argument(size_t i) const {
+  constexpr size_t kColumns = kLongestArgName + 1;
+  const std::string_view name = spec_.args[i].name;
+  TraceLine line = trace();
+  line << name << std::string_view("        ", kColumns - name.size());
+  line.text_until_nul(argv_[i].strptr, argv_[i].strlength);
 }
 
 APIRET run_function(const FunctionSpec& spec, ULONG argc, PRXSTRING argv, PRXSTRING result) {
   Call call(spec, argc, argv);
-  if (call.ok()) spec.work(call);
+  if (call.ok()) {
+    call.trace_arguments();
+    spec.work(call);
+  }
   return call.finish(result);
 }
 

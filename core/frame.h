@@ -2,15 +2,17 @@
 //
 // A function is declared as data: its name, trace name and category, one
 // ArgSpec per argument (the texts for an omitted and for an empty one, its
-// name and what it holds), whether the calling thread must be connected, the
-// failures of its own (failure_spec.h) and its work.  run_function() then
-// does what every function does: the entering trace line, the -99 preset,
-// the checks in their fixed order (argument count -1; each argument for
-// presence and then length, two consecutive codes per argument from -2; the
-// thread's connection -98), the function's own work, the status variables,
-// the result handed to the interpreter, and the leaving trace line.  The
-// three lifecycle functions take a shorter course through the same frame:
-// no checks, a fixed result and no status variables (lifecycle_result).
+// name, what it holds and, for a control record, its layout), which
+// arguments its trace shows, whether the calling thread must be connected,
+// the failures of its own (failure_spec.h) and its work.  run_function()
+// then does what every function does: the entering trace line, the -99
+// preset, the checks in their fixed order (argument count -1; each argument
+// for presence and then length, two consecutive codes per argument from -2;
+// the thread's connection -98), the argument trace lines, the function's own
+// work, the status variables, the result handed to the interpreter, and the
+// leaving trace line.  The three lifecycle functions take a shorter course
+// through the same frame: no checks, a fixed result and no status variables
+// (lifecycle_result).
 //
 // The work receives a Call through which it reads its arguments and decides
 // the outcome; the first failure decides, later ones are ignored.  A failure
@@ -25,16 +27,40 @@
 
 #include "core/failure_spec.h"
 #include "core/rexx_api.h"
+#include "core/trace.h"
 #include "core/var_name.h"
 #include "kxic.h"
 
 namespace zolka {
 
+struct RecordLayout;  // records/record_layout.h: a control record as a field table
+
+// What an argument holds, and so how the work reads it (Call::number, the
+// record converters, the data stem), how it is traced and how the reference
+// describes it.
+enum class ArgRole : uint8_t {
+  kText,       // text used as it stands: a queue-manager name, a new attribute value
+  kNumber,     // a number as text: options, a selector
+  kHandle,     // a handle that ZOLKAOPEN gave, as text
+  kVariable,   // the name of a variable that receives a value
+  kRecordIn,   // the name of a stem that a control record is built from (layout)
+  kRecordOut,  // the name of a stem that a control record is laid out into (layout)
+  kDataIn,     // the name of a data stem that is read: 0 the length, 1 the bytes
+  kDataInOut,  // the name of a data stem: 0 the buffer size in and the length out, 1 the bytes
+  kFieldsOut,  // the name of a stem that receives the fields of a message taken apart
+};
+
+constexpr bool is_number_role(ArgRole role) {
+  return role == ArgRole::kNumber || role == ArgRole::kHandle;
+}
+
 struct ArgSpec {
-  const char* null_message;       // argument omitted: "Null ..."
-  const char* zero_message;       // argument empty: "Zero ..."
-  const char* name = nullptr;     // "dhandle": trace lines and the reference
-  const char* meaning = nullptr;  // what the script passes, for the reference
+  const char* null_message;              // argument omitted: "Null ..."
+  const char* zero_message;              // argument empty: "Zero ..."
+  const char* name;                      // "dhandle": trace lines and the reference
+  const char* meaning;                   // what the script passes, for the reference
+  ArgRole role;                          // what it holds
+  const RecordLayout* layout = nullptr;  // the record of kRecordIn and kRecordOut
 };
 
 // The longest argument name: trace lines show it padded to eight columns.
@@ -61,6 +87,14 @@ class Call;
 // A function's own work, run once the frame's checks have passed.
 using Work = void (*)(Call&);
 
+// The arguments the frame traces before the work, one line each: the
+// argument's name padded to eight columns, then its text up to a first NUL.
+enum class ArgumentTrace : uint8_t {
+  kNone,
+  kInOrder,
+  kReversed,  // ZOLKACLOSE names its options before its handle
+};
+
 // A REXX function of the package, declared as data.  Written with
 // designated initialisers, so a declaration reads as a list of its facts.
 struct FunctionSpec {
@@ -68,6 +102,8 @@ struct FunctionSpec {
   const char* trace_name;              // "ZOLKAput": entering and leaving lines
   const char* category;                // trace category, "PUT"
   std::span<const ArgSpec> args = {};  // the exact argument list
+  // Which arguments the frame traces once the checks passed.
+  ArgumentTrace argument_trace = ArgumentTrace::kNone;
   // When set, the thread's connection handle (0: not connected, -98).
   KXHCONN (*connection_probe)() = nullptr;
   // The function's own failures, in the order its checks run.
@@ -94,10 +130,10 @@ constexpr bool declares_failure(const FunctionSpec& spec, const FailureSpec& fai
 
 // A package function's declaration is complete and its codes unambiguous:
 // every argument has its texts, a name that fits the trace column and a
-// meaning; every own failure is sound, and no two own failures share a code,
-// nor one a code of the frame's (-1, the arguments' codes, -99).  (Whether
-// an own -98 meets the frame's connection check cannot be decided at compile
-// time in every build; the reference tests check all codes of a function.)
+// meaning; every own failure is sound, and no two own failures
+// share a code, nor one a code of the frame's (-1, the arguments' codes, -99).  (Whether an own -98
+// meets the frame's connection check cannot be decided at compile time in every build; the
+// reference tests check all codes of a function.)
 constexpr bool is_complete_declaration(const FunctionSpec& spec) {
   if (!spec.name || !spec.trace_name || !spec.category) return false;
   if (spec.is_lifecycle() && (!spec.args.empty() || !spec.failures.empty())) return false;
@@ -128,8 +164,13 @@ class Call {
   bool ok() const { return rc_ == 0 && !decided_; }
   // The i-th argument (0-based); only meaningful after the checks passed.
   const RXSTRING& arg(size_t i) const { return argv_[i]; }
+  // The i-th argument, a number or a handle, read as numbers from scripts
+  // are (number.h).
+  int32_t number(size_t i) const;
   // The calling thread's connection handle, as the connection check found it.
   KXHCONN connection() const { return connection_; }
+  // A trace line of the function's category.
+  TraceLine trace() const { return TraceLine(spec_.category); }
 
   // A failure of the package's own, one of the rows the function declares
   // (or the frame's): "<code> 0 0 NAME message", the message showing `first`
@@ -154,7 +195,11 @@ class Call {
   APIRET finish(PRXSTRING result);
 
  private:
+  friend APIRET run_function(const FunctionSpec& spec, ULONG argc, PRXSTRING argv,
+                             PRXSTRING result);
   void check_arguments(ULONG argc);
+  void trace_arguments() const;
+  void trace_argument(size_t i) const;
   void set_failure(const FailureSpec& failure, unsigned long first, unsigned long second);
   void set_failure_text(int32_t code, const char* message);
 

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string_view>
 
 namespace zolka {
 
@@ -19,5 +21,23 @@ int32_t parse_number(const char* text, size_t length);
 inline unsigned long as_unsigned(int32_t value) {
   return static_cast<uint32_t>(value);
 }
+
+// A number as it is written for scripts: the unsigned decimal of its 32 bits
+// ("%lu"), so -1 reads 4294967295.
+class NumberText {
+ public:
+  explicit NumberText(int32_t value) : NumberText(static_cast<uint32_t>(value)) {}
+  explicit NumberText(uint32_t value) {
+    const int length = std::snprintf(text_, sizeof text_, "%lu", static_cast<unsigned long>(value));
+    length_ = length > 0 ? static_cast<size_t>(length) : 0;
+  }
+  const char* data() const { return text_; }
+  size_t size() const { return length_; }
+  std::string_view view() const { return {text_, length_}; }
+
+ private:
+  char text_[12];
+  size_t length_;
+};
 
 }  // namespace zolka

@@ -1,50 +1,17 @@
-// trace.cpp: the trace test and the trace stream (see trace.h).
+// trace.cpp: trace lines (see trace.h).
 #include "core/trace.h"
 
 #include <cstdio>
-#include <cstring>
 
-#include "core/var_name.h"
-#include "core/variable_pool.h"
+#include "core/secret_text.h"
+#include "core/text.h"
 
 namespace zolka {
 
-namespace {
-constexpr char kControlVariable[] = "ZOLKATRACE";
-
-bool contains(const char* haystack, size_t length, const char* needle) {
-  const size_t needle_length = std::strlen(needle);
-  if (needle_length == 0 || needle_length > length) return false;
-  for (size_t i = 0; i + needle_length <= length; ++i) {
-    if (std::memcmp(haystack + i, needle, needle_length) == 0) return true;
-  }
-  return false;
-}
-}  // namespace
-
-int istraceon(const char* category) {
-  char value[kBufferSize];
-  size_t length = 0;
-  ULONG rc =
-      pool_fetch_into(kControlVariable, sizeof kControlVariable - 1, value, sizeof value, &length);
-  if (rc != 0) return 0;
-  if (std::memchr(value, '*', length) != nullptr) return 1;
-  return contains(value, length, category) ? 1 : 0;
-}
-
-void trace_write_line(std::string_view line) {
-  std::FILE* out = stdout;
-  flockfile(out);
-  fwrite_unlocked(line.data(), 1, line.size(), out);
-  fputc_unlocked('\n', out);
-  fflush_unlocked(out);
-  funlockfile(out);
-}
-
-TraceLine::TraceLine(const char* category) : on_(istraceon(category) != 0) {}
+TraceLine::TraceLine(const char* category) : on_(trace_wanted(category)) {}
 
 TraceLine::~TraceLine() {
-  if (on_) trace_write_line(line_);
+  if (on_) trace_write(line_);
 }
 
 TraceLine& TraceLine::operator<<(std::string_view text) {
@@ -73,10 +40,7 @@ TraceLine& TraceLine::bytes(const char* data, size_t length) {
 }
 
 TraceLine& TraceLine::text_until_nul(const char* data, size_t length) {
-  if (!on_ || data == nullptr) return *this;
-  const void* nul = std::memchr(data, '\0', length);
-  if (nul) length = static_cast<size_t>(static_cast<const char*>(nul) - data);
-  line_.append(data, length);
+  if (on_ && data) line_.append(text_of(data, length));
   return *this;
 }
 
@@ -87,6 +51,22 @@ TraceLine& TraceLine::address(const void* pointer) {
     line_.append(text);
   }
   return *this;
+}
+
+TraceLine& TraceLine::variable(unsigned long rc, std::string_view name, const char* value,
+                               size_t length, size_t limit) {
+  if (!on_) return *this;
+  const size_t shown = text_length(value, length);
+  *this << "rc " << rc << " " << name << " ->";
+  bytes(value, shown);
+  return *this << "<- " << static_cast<unsigned long>(shown) << "/"
+               << static_cast<unsigned long>(limit);
+}
+
+TraceLine& TraceLine::secret_variable(unsigned long rc, std::string_view name, size_t length) {
+  if (!on_) return *this;
+  return *this << "rc " << rc << " " << name << " ->" << kSecretShown << "<- 0/"
+               << static_cast<unsigned long>(length);
 }
 
 }  // namespace zolka

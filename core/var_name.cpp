@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/text.h"
+
 namespace zolka {
 
 size_t text_length(const RXSTRING& s) {
-  if (s.strptr == nullptr) return 0;
-  const void* nul = std::memchr(s.strptr, '\0', s.strlength);
-  return nul ? static_cast<size_t>(static_cast<const char*>(nul) - s.strptr) : s.strlength;
+  return text_length(s.strptr, s.strlength);
 }
 
 VarName::VarName(const char* prefix, size_t prefix_length, const char* suffix) {
@@ -25,9 +25,7 @@ VarName::~VarName() {
 }
 
 void VarName::build(const char* prefix, size_t prefix_length, const char* suffix) {
-  if (prefix == nullptr) prefix_length = 0;
-  const void* nul = prefix_length ? std::memchr(prefix, '\0', prefix_length) : nullptr;
-  if (nul) prefix_length = static_cast<size_t>(static_cast<const char*>(nul) - prefix);
+  prefix_length = text_length(prefix, prefix_length);
   const size_t suffix_length = std::strlen(suffix);
   size_ = prefix_length + suffix_length;
   char* target = inline_;

@@ -39,7 +39,7 @@ class VarName {
   size_t size_ = 0;
 };
 
-// Length of the text of an argument string: up to its first NUL.
+// Length of the text of an argument string: up to its first NUL (text.h).
 size_t text_length(const RXSTRING& s);
 
 }  // namespace zolka

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/number.h"
 #include "core/trace.h"
@@ -15,21 +16,10 @@ namespace {
 constexpr char kFetchCategory[] = "GV";
 constexpr char kSetCategory[] = "PV";
 
-// "rc N name ->value<- shown/length", the value shown up to a first NUL.
 void trace_data(const char* category, ULONG rc, const char* name, size_t name_length,
                 const char* value, size_t value_length, size_t shown_limit) {
-  TraceLine line(category);
-  if (!line.on()) return;
-  size_t shown = 0;
-  if (value) {
-    const void* nul = std::memchr(value, '\0', value_length);
-    shown = nul ? static_cast<size_t>(static_cast<const char*>(nul) - value) : value_length;
-  }
-  line << "rc " << rc << " ";
-  line.bytes(name, name_length);
-  line << " ->";
-  line.bytes(value, shown);
-  line << "<- " << shown << "/" << shown_limit;
+  TraceLine(category).variable(rc, std::string_view(name, name_length), value, value_length,
+                               shown_limit);
 }
 
 void trace_entry(const char* category, const char* text, const RXSTRING& name) {
@@ -66,12 +56,10 @@ void get_var1(const RXSTRING& name, RXSTRING* value) {
 void put_var0(const RXSTRING& name, uint32_t number) {
   trace_entry(kSetCategory, "Entering put_var0 for ", name);
   VarName var(name, "0");
-  char value[kBufferSize];
-  int length = std::snprintf(value, sizeof value, "%lu", static_cast<unsigned long>(number));
+  const NumberText value(number);
   ULONG rc = RXSHV_MEMFL;
-  if (var.ok()) rc = pool_set(var.c_str(), var.size(), value, static_cast<size_t>(length));
-  trace_data(kSetCategory, rc, var.c_str(), var.size(), value, static_cast<size_t>(length),
-             static_cast<size_t>(length));
+  if (var.ok()) rc = pool_set(var.c_str(), var.size(), value.data(), value.size());
+  trace_data(kSetCategory, rc, var.c_str(), var.size(), value.data(), value.size(), value.size());
   TraceLine(kSetCategory) << "Leaving put_var0 ";
 }
 
@@ -110,13 +98,23 @@ void put_var_secret(const char* name, size_t name_length, const char* value, siz
     line.text_until_nul(name, name_length);
   }
   ULONG rc = pool_set(name, name_length, value, value_length);
-  {
-    TraceLine line(kSetCategory);
-    line << "rc " << rc << " ";
-    line.bytes(name, name_length);
-    line << " ->" << kSecretShown << "<- 0/" << static_cast<unsigned long>(value_length);
-  }
+  TraceLine(kSetCategory).secret_variable(rc, std::string_view(name, name_length), value_length);
   TraceLine(kSetCategory) << "Leaving put_var ";
+}
+
+ULONG set_stem_variable(const char* category, const RXSTRING& stem, const char* suffix,
+                        const char* value, size_t length, bool secret) {
+  VarName name(stem, suffix);
+  ULONG rc = RXSHV_MEMFL;
+  if (name.ok()) rc = pool_set(name.c_str(), name.size(), value, length);
+  TraceLine line(category);
+  const std::string_view shown_name(name.c_str(), name.size());
+  if (secret) {
+    line.secret_variable(rc, shown_name, length);
+  } else {
+    line.variable(rc, shown_name, value, length, length);
+  }
+  return rc;
 }
 
 void put_var(const RXSTRING& name, const RXSTRING& value) {

@@ -14,7 +14,6 @@
 #include <cstdint>
 
 #include "core/rexx_api.h"
-#include "core/secret_text.h"
 
 namespace zolka {
 
@@ -42,5 +41,14 @@ bool put_var(const char* name, size_t name_length, const char* value, size_t val
 // The same for a secret (a password): the trace names the variable and the
 // value's length but never shows the value.
 void put_var_secret(const char* name, size_t name_length, const char* value, size_t value_length);
+
+// Sets the variable named by `stem` (the script's text, up to a first NUL)
+// followed directly by `suffix`, and writes its one line under `category`
+// (TraceLine::variable; a secret's value is never shown).  The record
+// converters and the decoders lay their output stems out this way.  Returns
+// the interpreter's code; a name whose storage cannot be had is refused
+// like a failed set.
+ULONG set_stem_variable(const char* category, const RXSTRING& stem, const char* suffix,
+                        const char* value, size_t length, bool secret = false);
 
 }  // namespace zolka

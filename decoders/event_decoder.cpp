@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "core/number.h"
 #include "core/secret_text.h"
 #include "decoders/event_names.h"
 #include "decoders/message_checks.h"
@@ -41,11 +42,6 @@ bool shown_in_hex(int32_t identifier) {
          identifier == KXIACF_AUX_ERROR_DATA_INT_2 || identifier == KXIACH_CHANNEL_ERROR_DATA;
 }
 
-std::string_view unsigned_text(uint32_t value, char (&buffer)[16]) {
-  const int length = std::snprintf(buffer, sizeof buffer, "%lu", static_cast<unsigned long>(value));
-  return {buffer, static_cast<size_t>(length)};
-}
-
 // One parameter record inside the message, its bounds already checked.
 struct Record {
   MessageView bytes;  // exactly the record's structure length
@@ -77,7 +73,7 @@ class ParameterWalk {
   void set_text(const char* suffix, std::string_view value);
   // A string parameter's value: a password is set but never shown.
   void set_string(int32_t identifier, const char* suffix, std::string_view value);
-  static DecoderTrace& shown_value(DecoderTrace& line, int32_t identifier, std::string_view value);
+  static TraceLine& shown_value(TraceLine& line, int32_t identifier, std::string_view value);
   bool bad_length(const Record& record) {
     failure_->set(kElementBadLength, record.number,
                   static_cast<unsigned long>(record.bytes.length));
@@ -148,7 +144,7 @@ bool ParameterWalk::string(const Record& record, const char* name) {
   if (!record.bytes.holds(sizeof(KXCFST), string_length)) return bad_length(record);
   const std::string_view value(record.bytes.bytes + sizeof(KXCFST), string_length);
   {
-    DecoderTrace line(out_);
+    TraceLine line = out_.trace();
     line << " String Parm " << static_cast<long>(record.identifier) << " Value ";
     shown_value(line, record.identifier, value) << " into  " << name << " ";
   }
@@ -174,11 +170,10 @@ bool ParameterWalk::integer_list(const Record& record, const char* name) {
     return bad_length(record);
   }
   if (count == 0) return true;
-  DecoderTrace(out_) << " Integer List " << static_cast<unsigned long>(count) << " Values ";
+  out_.trace() << " Integer List " << static_cast<unsigned long>(count) << " Values ";
   char suffix[kItemSuffixSize];
-  char digits[16];
   std::snprintf(suffix, sizeof suffix, "%s.0", name);
-  set_text(suffix, unsigned_text(count, digits));
+  set_text(suffix, NumberText(count).view());
   zlist_.append(" ");
   zlist_.append(suffix);
   for (uint32_t item = 1; item <= count; ++item) {
@@ -200,11 +195,10 @@ bool ParameterWalk::string_list(const Record& record, const char* name) {
     return bad_length(record);
   }
   if (count == 0) return true;
-  DecoderTrace(out_) << " String List " << static_cast<unsigned long>(count) << " Values ";
+  out_.trace() << " String List " << static_cast<unsigned long>(count) << " Values ";
   char suffix[kItemSuffixSize];
-  char digits[16];
   std::snprintf(suffix, sizeof suffix, "%s.0", name);
-  set_text(suffix, unsigned_text(count, digits));
+  set_text(suffix, NumberText(count).view());
   zlist_.append(" ");
   zlist_.append(suffix);
   for (uint32_t item = 1; item <= count; ++item) {
@@ -212,7 +206,7 @@ bool ParameterWalk::string_list(const Record& record, const char* name) {
     const size_t offset = sizeof(KXCFSL) + size_t{item - 1} * string_length;
     const std::string_view value(record.bytes.bytes + offset, string_length);
     {
-      DecoderTrace line(out_);
+      TraceLine line = out_.trace();
       line << " String List " << static_cast<long>(record.identifier) << " Value ";
       shown_value(line, record.identifier, value) << " into  " << suffix << " ";
     }
@@ -225,20 +219,18 @@ bool ParameterWalk::string_list(const Record& record, const char* name) {
 
 void ParameterWalk::set_integer(const char* label, int32_t identifier, int32_t value,
                                 const char* suffix) {
-  char text[16];
-  int length;
+  const NumberText decimal(value);
+  std::string_view text = decimal.view();
+  char hex[16];
   if (shown_in_hex(identifier)) {
-    length = std::snprintf(text, sizeof text, "%08lX",
-                           static_cast<unsigned long>(static_cast<uint32_t>(value)));
-    DecoderTrace(out_) << label << static_cast<long>(identifier) << " Value "
-                       << static_cast<long>(value) << " displayed as hex " << text << " ";
-  } else {
-    length = std::snprintf(text, sizeof text, "%lu",
-                           static_cast<unsigned long>(static_cast<uint32_t>(value)));
+    const int length = std::snprintf(hex, sizeof hex, "%08lX", as_unsigned(value));
+    text = std::string_view(hex, static_cast<size_t>(length));
+    out_.trace() << label << static_cast<long>(identifier) << " Value " << static_cast<long>(value)
+                 << " displayed as hex " << hex << " ";
   }
-  DecoderTrace(out_) << label << static_cast<long>(identifier) << " Value "
-                     << static_cast<long>(value) << " into  " << suffix << " ";
-  set_text(suffix, std::string_view(text, static_cast<size_t>(length)));
+  out_.trace() << label << static_cast<long>(identifier) << " Value " << static_cast<long>(value)
+               << " into  " << suffix << " ";
+  set_text(suffix, text);
 }
 
 void ParameterWalk::set_text(const char* suffix, std::string_view value) {
@@ -257,8 +249,7 @@ void ParameterWalk::set_string(int32_t identifier, const char* suffix, std::stri
   }
 }
 
-DecoderTrace& ParameterWalk::shown_value(DecoderTrace& line, int32_t identifier,
-                                         std::string_view value) {
+TraceLine& ParameterWalk::shown_value(TraceLine& line, int32_t identifier, std::string_view value) {
   if (is_secret(identifier)) return line << kSecretShown;
   return line.text_until_nul(value);
 }
@@ -269,7 +260,7 @@ bool check_event(int32_t claimed_length, const char* bytes, size_t real_length, 
                  EventSummary* summary, DecodeFailure* failure) {
   MessageView message;
   if (!check_message_input(claimed_length, bytes, real_length, &message, failure)) return false;
-  DecoderTrace(out) << "Starting to examine the Event ";
+  out.trace() << "Starting to examine the Event ";
   if (message.int32_at(offsetof(KXCFH, Type)) != KXCFT_EVENT) {
     failure->set(kNotAnEvent);
     return false;
@@ -279,17 +270,17 @@ bool check_event(int32_t claimed_length, const char* bytes, size_t real_length, 
     return false;
   }
 
-  DecoderTrace(out) << "Determining Event general Category ";
+  out.trace() << "Determining Event general Category ";
   const int32_t command = message.int32_at(offsetof(KXCFH, Command));
   switch (command) {
     case KXCMD_Q_MGR_EVENT:
-      DecoderTrace(out) << "It is a QMGR    Event ";
+      out.trace() << "It is a QMGR    Event ";
       break;
     case KXCMD_PERFM_EVENT:
-      DecoderTrace(out) << "It is a PERF    Event ";
+      out.trace() << "It is a PERF    Event ";
       break;
     case KXCMD_CHANNEL_EVENT:
-      DecoderTrace(out) << "It is a CHANNEL Event ";
+      out.trace() << "It is a CHANNEL Event ";
       break;
     default:
       failure->set(kUnknownEventCategory,
@@ -299,16 +290,15 @@ bool check_event(int32_t claimed_length, const char* bytes, size_t real_length, 
 
   const int32_t reason = message.int32_at(offsetof(KXCFH, Reason));
   const char* event_name = event_type_name(reason);
-  DecoderTrace(out) << "Event " << static_cast<long>(reason) << " maps to "
-                    << (event_name ? event_name : "") << (event_name ? " " : " which is unknown ");
+  out.trace() << "Event " << static_cast<long>(reason) << " maps to "
+              << (event_name ? event_name : "") << (event_name ? " " : " which is unknown ");
   if (event_name == nullptr) {
     failure->set(kUnknownEventType, static_cast<unsigned long>(static_cast<uint32_t>(reason)));
     return false;
   }
 
   const uint32_t count = static_cast<uint32_t>(message.int32_at(offsetof(KXCFH, ParameterCount)));
-  DecoderTrace(out) << "There are " << static_cast<unsigned long>(count)
-                    << " elements in the Event ";
+  out.trace() << "There are " << static_cast<unsigned long>(count) << " elements in the Event ";
   if (count == 0) {
     failure->set(kNoEventElements);
     return false;
@@ -330,16 +320,15 @@ bool check_event(int32_t claimed_length, const char* bytes, size_t real_length, 
 }
 
 void write_event(const EventSummary& summary, char* zlist_storage, DecoderOutput& out) {
-  char digits[16];
   out.set("TYPE", "EVENT");
   out.set("NAME", summary.event_name);
-  out.set("REA", unsigned_text(static_cast<uint32_t>(summary.reason), digits));
+  out.set("REA", NumberText(summary.reason).view());
   ZlistText zlist(zlist_storage, summary.zlist_length);
   zlist.append(kZlistStart);
-  DecoderTrace(out) << "Now starting to scan the Event ";
+  out.trace() << "Now starting to scan the Event ";
   DecodeFailure unexpected;  // cannot happen: the same walk passed in check_event()
   ParameterWalk(out, zlist, &unexpected).walk(summary.message, summary.parameter_count);
-  DecoderTrace(out) << "All Event fields extracted ";
+  out.trace() << "All Event fields extracted ";
   out.set("ZLIST", zlist.text());
 }
 

@@ -7,6 +7,7 @@
 // needs no connection.
 #include <cstdlib>
 
+#include "core/data_stem.h"
 #include "core/frame.h"
 #include "decoders/decoder_functions.h"
 #include "decoders/event_decoder.h"
@@ -16,13 +17,14 @@
 namespace zolka {
 namespace {
 
-constexpr char kCategory[] = "EVENT";
 constexpr ArgSpec kEventArgs[] = {
     {"Null input stem var", "Zero input stem var", "vinput",
      "the name of the data stem holding the event message: its 0 variable the length, its 1 "
-     "variable the bytes"},
+     "variable the bytes",
+     ArgRole::kDataIn},
     {"Null output stem var", "Zero output stem var", "voutput",
-     "the name of the stem that receives the event's type, name, reason and parameters"},
+     "the name of the stem that receives the event's type, name, reason and parameters",
+     ArgRole::kFieldsOut},
 };
 constexpr FailureSpec kNoZlistStorage = {
     -18, "No storage for the ZLIST (%lu bytes!) ",
@@ -41,7 +43,7 @@ void lay_out_event(Call& call);
 constexpr FunctionSpec kEventSpec = {
     .name = "ZOLKAEVENT",
     .trace_name = "ZOLKAevent",
-    .category = kCategory,
+    .category = "EVENT",
     .args = kEventArgs,
     .failures = kEventFailures,
     .work = lay_out_event,
@@ -51,11 +53,13 @@ static_assert(is_complete_declaration(kEventSpec));
 namespace {
 
 void lay_out_event(Call& call) {
-  FetchedMessage message(call.arg(0));
-  StemOutput out(call.arg(1), kCategory, StemOutput::SetTrace::kPutVar);
+  DataStem message(call.arg(0));
+  const int32_t claimed_length = static_cast<int32_t>(message.read_length());
+  message.fetch_bytes();
+  StemOutput out(call, 1, StemOutput::SetTrace::kPutVar);
   EventSummary summary;
   DecodeFailure failure;
-  if (!check_event(message.claimed_length(), message.bytes(), message.real_length(), out, &summary,
+  if (!check_event(claimed_length, message.bytes(), message.bytes_length(), out, &summary,
                    &failure)) {
     call.fail(*failure.spec, failure.numbers[0], failure.numbers[1]);
     return;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/number.h"
 #include "kxic.h"
 
 namespace zolka {
@@ -184,7 +185,7 @@ constexpr ShortName kParameters[] = {
     {KXCACF_PROCESS_NAMES, "PNS"},
     {KXCACF_ESCAPE_TEXT, "ESC"},
     {KXCACF_LOCAL_Q_NAMES, "LQNS"},
-    {KXCACF_MODEL_Q_NAMES, "MODQNS"},
+    {KXCACF_MODEL_Q_NAMES, "MQNS"},
     {KXCACF_ALIAS_Q_NAMES, "AQNS"},
     {KXCACF_REMOTE_Q_NAMES, "REMQNS"},
     {KXCACF_SENDER_CHANNEL_NAMES, "SENDCNS"},
@@ -262,16 +263,11 @@ const char* parameter_short_name(int32_t identifier) {
 }
 
 void geteventname(char (&name)[kEventNameSize], int32_t identifier, DecoderOutput& out) {
-  DecoderTrace(out) << "Entering geteventname for " << static_cast<long>(identifier) << " ";
+  out.trace() << "Entering geteventname for " << static_cast<long>(identifier) << " ";
   const char* known = identifier == -1 ? "NA" : parameter_short_name(identifier);
-  if (known != nullptr) {
-    std::snprintf(name, sizeof name, "%s", known);
-  } else {
-    std::snprintf(name, sizeof name, "%lu",
-                  static_cast<unsigned long>(static_cast<uint32_t>(identifier)));
-  }
-  DecoderTrace(out) << "Converted " << static_cast<long>(identifier) << " into " << name << " ";
-  DecoderTrace(out) << "Leaving geteventname ";
+  std::snprintf(name, sizeof name, "%s", known ? known : NumberText(identifier).data());
+  out.trace() << "Converted " << static_cast<long>(identifier) << " into " << name << " ";
+  out.trace() << "Leaving geteventname ";
 }
 
 }  // namespace zolka

@@ -5,42 +5,43 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/number.h"
+#include "core/text.h"
 #include "decoders/message_checks.h"
 
 namespace zolka {
 
 namespace {
 
+using K = StemKind;
+
 // Dead-letter header fields, in the order they are set.
-constexpr HeaderField kDeadLetterFields[] = {
-    {"REA", "Reason", offsetof(KXDLH, Reason), 0},
-    {"DQM", "DestQMgrName", offsetof(KXDLH, DestQMgrName), 48},
-    {"DQN", "DestQName", offsetof(KXDLH, DestQName), 48},
-    {"ENC", "Encoding", offsetof(KXDLH, Encoding), 0},
-    {"CCSI", "CodedCharSetId", offsetof(KXDLH, CodedCharSetId), 0},
-    {"FORM", "Format", offsetof(KXDLH, Format), 8},
-    {"PAT", "PutApplType", offsetof(KXDLH, PutApplType), 0},
-    {"PAN", "PutApplName", offsetof(KXDLH, PutApplName), 28},
-    {"PD", "PutDate", offsetof(KXDLH, PutDate), 8},
-    {"PT", "PutTime", offsetof(KXDLH, PutTime), 8},
+constexpr MessageField kDeadLetterFields[] = {
+    {"REA", ZOLKA_FIELD(KXDLH, Reason), K::kNumber},
+    {"DQM", ZOLKA_FIELD(KXDLH, DestQMgrName), K::kText},
+    {"DQN", ZOLKA_FIELD(KXDLH, DestQName), K::kText},
+    {"ENC", ZOLKA_FIELD(KXDLH, Encoding), K::kNumber},
+    {"CCSI", ZOLKA_FIELD(KXDLH, CodedCharSetId), K::kNumber},
+    {"FORM", ZOLKA_FIELD(KXDLH, Format), K::kText},
+    {"PAT", ZOLKA_FIELD(KXDLH, PutApplType), K::kNumber},
+    {"PAN", ZOLKA_FIELD(KXDLH, PutApplName), K::kText},
+    {"PD", ZOLKA_FIELD(KXDLH, PutDate), K::kText},
+    {"PT", ZOLKA_FIELD(KXDLH, PutTime), K::kText},
 };
 
-constexpr HeaderField kTransmissionFields[] = {
-    {"RQM", "RemoteQMgrName", offsetof(KXXQH, RemoteQMgrName), 48},
-    {"RQN", "RemoteQName", offsetof(KXXQH, RemoteQName), 48},
+constexpr MessageField kTransmissionFields[] = {
+    {"RQM", ZOLKA_FIELD(KXXQH, RemoteQMgrName), K::kText},
+    {"RQN", ZOLKA_FIELD(KXXQH, RemoteQName), K::kText},
 };
+static_assert(are_sound_fields(kDeadLetterFields) && are_sound_fields(kTransmissionFields));
 
-void write_fields(const MessageView& header, std::span<const HeaderField> fields,
+void write_fields(const MessageView& header, std::span<const MessageField> fields,
                   DecoderOutput& out) {
-  for (const HeaderField& field : fields) {
-    if (field.width == 0) {
-      char number[16];
-      const int length = std::snprintf(
-          number, sizeof number, "%lu",
-          static_cast<unsigned long>(static_cast<uint32_t>(header.int32_at(field.offset))));
-      out.set(field.suffix, std::string_view(number, static_cast<size_t>(length)));
+  for (const MessageField& field : fields) {
+    if (field.kind == StemKind::kNumber) {
+      out.set(field.suffix, NumberText(header.int32_at(field.offset)).view());
     } else {
-      out.set(field.suffix, text_field(header.bytes + field.offset, field.width));
+      out.set(field.suffix, text_of(header.bytes + field.offset, field.width));
     }
   }
 }
@@ -88,7 +89,7 @@ KXMD embedded_descriptor(const HeaderLayout& layout) {
   return descriptor;
 }
 
-std::span<const HeaderField> header_fields(HeaderKind kind) {
+std::span<const MessageField> header_fields(HeaderKind kind) {
   if (kind == HeaderKind::kDeadLetter) return kDeadLetterFields;
   return kTransmissionFields;
 }

@@ -11,6 +11,7 @@
 #include <span>
 
 #include "decoders/decoder_output.h"
+#include "decoders/message_field.h"
 #include "decoders/message_view.h"
 #include "kxic.h"
 
@@ -18,8 +19,8 @@ namespace zolka {
 
 enum class HeaderKind { kDeadLetter, kTransmission };
 
-inline constexpr size_t kDeadLetterHeaderLength = 172;
-inline constexpr size_t kTransmissionHeaderLength = 428;
+inline constexpr size_t kDeadLetterHeaderLength = sizeof(KXDLH);
+inline constexpr size_t kTransmissionHeaderLength = sizeof(KXXQH);
 
 // The failures of the header checks that follow the input checks
 // (message_checks.h).  The number shown is the length used.
@@ -59,15 +60,7 @@ KXMD embedded_descriptor(const HeaderLayout& layout);
 // The ZLIST that ends the layout of a header.
 const char* header_zlist(HeaderKind kind);
 
-// A header field and the suffix it is written under.
-struct HeaderField {
-  const char* suffix;
-  const char* field;  // the field's name in the record
-  size_t offset;
-  size_t width;  // 0: a 32-bit integer, written as an unsigned number
-};
-
 // The fields write_header_fields() sets, in order, for each kind of header.
-std::span<const HeaderField> header_fields(HeaderKind kind);
+std::span<const MessageField> header_fields(HeaderKind kind);
 
 }  // namespace zolka

@@ -8,9 +8,9 @@
 // message descriptor.  It needs no connection.
 #include <cstring>
 
+#include "core/data_stem.h"
 #include "core/frame.h"
 #include "core/trace.h"
-#include "core/variables.h"
 #include "decoders/decoder_functions.h"
 #include "decoders/header_decoder.h"
 #include "decoders/message_checks.h"
@@ -20,13 +20,14 @@
 namespace zolka {
 namespace {
 
-constexpr char kCategory[] = "HXT";
 constexpr ArgSpec kHxtArgs[] = {
     {"Null input stem var", "Zero input stem var", "vinput",
      "the name of the data stem holding the message: its 0 variable the length, its 1 "
-     "variable the bytes"},
+     "variable the bytes",
+     ArgRole::kDataIn},
     {"Null output stem var", "Zero output stem var", "voutput",
-     "the name of the stem that receives the header's fields and the data after it"},
+     "the name of the stem that receives the header's fields and the data after it",
+     ArgRole::kFieldsOut},
 };
 constexpr const FailureSpec* kHxtFailures[] = {
     &kNoInputData,   &kZeroInputData,   &kCannotLocateHeader, &kCannotFindHeader,
@@ -40,7 +41,7 @@ void lay_out_header(Call& call);
 constexpr FunctionSpec kHxtSpec = {
     .name = "ZOLKAHXT",
     .trace_name = "ZOLKAhxt",
-    .category = kCategory,
+    .category = "HXT",
     .args = kHxtArgs,
     .failures = kHxtFailures,
     .work = lay_out_header,
@@ -49,13 +50,12 @@ static_assert(is_complete_declaration(kHxtSpec));
 
 namespace {
 
-void trace_layout(const HeaderLayout& layout) {
+void trace_layout(const Call& call, const HeaderLayout& layout) {
   const char* name = layout.header_name();
-  TraceLine(kCategory) << " Msg  length " << static_cast<unsigned long>(layout.message.length)
-                       << " " << name << "  length "
-                       << static_cast<unsigned long>(layout.header_length) << " Data length "
-                       << static_cast<unsigned long>(layout.data_length()) << " ";
-  TraceLine line(kCategory);
+  call.trace() << " Msg  length " << static_cast<unsigned long>(layout.message.length) << " "
+               << name << "  length " << static_cast<unsigned long>(layout.header_length)
+               << " Data length " << static_cast<unsigned long>(layout.data_length()) << " ";
+  TraceLine line = call.trace();
   line << " Data area ";
   line.address(layout.message.bytes);
   line << " Start of " << name << " ";
@@ -69,31 +69,32 @@ void trace_layout(const HeaderLayout& layout) {
 
 void lay_out_header(Call& call) {
   const RXSTRING& output_stem = call.arg(1);
-  FetchedMessage message(call.arg(0));
+  DataStem message(call.arg(0));
+  const int32_t claimed_length = static_cast<int32_t>(message.read_length());
+  message.fetch_bytes();
   HeaderLayout layout;
   DecodeFailure failure;
-  if (!check_header(message.claimed_length(), message.bytes(), message.real_length(), &layout,
-                    &failure)) {
+  if (!check_header(claimed_length, message.bytes(), message.bytes_length(), &layout, &failure)) {
     call.fail(*failure.spec, failure.numbers[0], failure.numbers[1]);
     return;
   }
 
   const bool dead_letter = layout.kind == HeaderKind::kDeadLetter;
-  TraceLine(kCategory) << (dead_letter ? "Unravelling a DLH" : "Unravelling a XQH");
-  trace_layout(layout);
-  put_var0(output_stem, static_cast<uint32_t>(layout.data_length()));
-  put_var1(output_stem, layout.data_length(), layout.data());
+  call.trace() << (dead_letter ? "Unravelling a DLH" : "Unravelling a XQH");
+  trace_layout(call, layout);
+  DataStem(output_stem)
+      .write(static_cast<uint32_t>(layout.data_length()), layout.data(), layout.data_length());
 
-  StemOutput out(output_stem, kCategory, StemOutput::SetTrace::kDecoderLine);
+  StemOutput out(call, 1, StemOutput::SetTrace::kDecoderLine);
   write_header_fields(layout, out);
   if (!dead_letter) {
-    TraceLine(kCategory) << "Generating the XQH.MD";
+    call.trace() << "Generating the XQH.MD";
     const KXMD descriptor = embedded_descriptor(layout);
     make_stem_from_md(&descriptor, output_stem);
-    TraceLine(kCategory) << "End of XQH.MD generation";
+    call.trace() << "End of XQH.MD generation";
   }
   out.set("ZLIST", header_zlist(layout.kind));
-  TraceLine(kCategory) << (dead_letter ? "Unravelled the DLH" : "Unravelled the XQH");
+  call.trace() << (dead_letter ? "Unravelled the DLH" : "Unravelled the XQH");
   call.succeed();
 }
 

@@ -17,11 +17,6 @@ int32_t MessageView::int32_at(size_t offset) const {
   return value;
 }
 
-std::string_view text_field(const char* field, size_t width) {
-  const void* nul = std::memchr(field, '\0', width);
-  return {field, nul ? static_cast<size_t>(static_cast<const char*>(nul) - field) : width};
-}
-
 size_t usable_length(int32_t claimed_length, size_t real_length) {
   const size_t claimed = static_cast<uint32_t>(claimed_length);
   return claimed < real_length ? claimed : real_length;

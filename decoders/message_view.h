@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 namespace zolka {
 
@@ -27,10 +26,6 @@ struct MessageView {
   // The same for a field already known to lie inside the message.
   int32_t int32_at(size_t offset) const;
 };
-
-// A character field of `width` bytes, cut short at its first NUL; trailing
-// blanks remain.
-std::string_view text_field(const char* field, size_t width);
 
 // The bytes of a message a decoder may use: the claimed length read as an
 // unsigned number, capped by the real length of the value.

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/number.h"
+#include "core/text.h"
 #include "decoders/message_checks.h"
 #include "kxic.h"
 
@@ -12,25 +14,28 @@ namespace zolka {
 
 namespace {
 
-constexpr TriggerField kMessageFields[] = {
-    {"QN", "QName", offsetof(KXTM, QName), 48},
-    {"PN", "ProcessName", offsetof(KXTM, ProcessName), 48},
-    {"TD", "TriggerData", offsetof(KXTM, TriggerData), 64},
-    {"AT", "ApplType", offsetof(KXTM, ApplType), 0},
-    {"AID", "ApplId", offsetof(KXTM, ApplId), 256},
-    {"ED", "EnvData", offsetof(KXTM, EnvData), 128},
-    {"UD", "UserData", offsetof(KXTM, UserData), 128},
+using K = StemKind;
+
+constexpr MessageField kMessageFields[] = {
+    {"QN", ZOLKA_FIELD(KXTM, QName), K::kText},
+    {"PN", ZOLKA_FIELD(KXTM, ProcessName), K::kText},
+    {"TD", ZOLKA_FIELD(KXTM, TriggerData), K::kText},
+    {"AT", ZOLKA_FIELD(KXTM, ApplType), K::kNumber},
+    {"AID", ZOLKA_FIELD(KXTM, ApplId), K::kText},
+    {"ED", ZOLKA_FIELD(KXTM, EnvData), K::kText},
+    {"UD", ZOLKA_FIELD(KXTM, UserData), K::kText},
 };
 
-constexpr TriggerField kDataFields[] = {
-    {"QN", "QName", offsetof(KXTMC2, QName), 48},
-    {"PN", "ProcessName", offsetof(KXTMC2, ProcessName), 48},
-    {"TD", "TriggerData", offsetof(KXTMC2, TriggerData), 64},
-    {"AID", "ApplId", offsetof(KXTMC2, ApplId), 256},
-    {"ED", "EnvData", offsetof(KXTMC2, EnvData), 128},
-    {"UD", "UserData", offsetof(KXTMC2, UserData), 128},
-    {"QM", "QMgrName", offsetof(KXTMC2, QMgrName), 48},
+constexpr MessageField kDataFields[] = {
+    {"QN", ZOLKA_FIELD(KXTMC2, QName), K::kText},
+    {"PN", ZOLKA_FIELD(KXTMC2, ProcessName), K::kText},
+    {"TD", ZOLKA_FIELD(KXTMC2, TriggerData), K::kText},
+    {"AID", ZOLKA_FIELD(KXTMC2, ApplId), K::kText},
+    {"ED", ZOLKA_FIELD(KXTMC2, EnvData), K::kText},
+    {"UD", ZOLKA_FIELD(KXTMC2, UserData), K::kText},
+    {"QM", ZOLKA_FIELD(KXTMC2, QMgrName), K::kText},
 };
+static_assert(are_sound_fields(kMessageFields) && are_sound_fields(kDataFields));
 
 // The fields a trigger message and its trigger data string share sit at the
 // same offsets in both, so a message field is copied into PL where it stands.
@@ -40,7 +45,6 @@ static_assert(offsetof(KXTM, TriggerData) == offsetof(KXTMC2, TriggerData));
 static_assert(offsetof(KXTM, ApplId) == offsetof(KXTMC2, ApplId));
 static_assert(offsetof(KXTM, EnvData) == offsetof(KXTMC2, EnvData));
 static_assert(offsetof(KXTM, UserData) == offsetof(KXTMC2, UserData));
-static_assert(sizeof(KXTM) == kTriggerMessageLength && sizeof(KXTMC2) == kTriggerDataLength);
 
 // The longest ZLIST: every suffix of one mode, each with its blank.
 constexpr size_t kZlistSize = 32;
@@ -58,20 +62,20 @@ bool is_blank(const char* field, size_t width) {
 // "Looking at QN  ", "Doing AID ", "Looking at ZLIST ": the suffix padded
 // to four places, and followed by one blank when it fills them.
 void trace_step(DecoderOutput& out, const char* verb, const char* suffix) {
-  DecoderTrace line(out);
+  TraceLine line = out.trace();
   line << verb << suffix;
   const size_t length = std::strlen(suffix);
   line << (length >= 4 ? " " : std::string_view("    ", 4 - length));
 }
 
 void trace_field_bytes(DecoderOutput& out, const char* field, size_t width) {
-  DecoderTrace(out) << "Data /" << std::string_view(field, width) << "/";
+  out.trace() << "Data /" << std::string_view(field, width) << "/";
 }
 
 void trace_recognition(DecoderOutput& out, int mode, const char (&identifier)[5],
                        const char (&version_chars)[5], int32_t version) {
-  DecoderTrace(out) << "Action " << mode << " Header /" << identifier << "/ Versionc /"
-                    << version_chars << "/ Version /" << static_cast<long>(version) << "/ ";
+  out.trace() << "Action " << mode << " Header /" << identifier << "/ Versionc /" << version_chars
+              << "/ Version /" << static_cast<long>(version) << "/ ";
 }
 
 void append_listed(char (&zlist)[kZlistSize], size_t* length, const char* suffix) {
@@ -83,8 +87,8 @@ void append_listed(char (&zlist)[kZlistSize], size_t* length, const char* suffix
 
 bool check_trigger_message(int32_t claimed_length, const char* bytes, size_t real_length,
                            DecoderOutput& out, MessageView* message, DecodeFailure* failure) {
-  DecoderTrace(out) << "Obtained the Trigger Message. Length " << static_cast<long>(claimed_length)
-                    << "/" << static_cast<unsigned long>(real_length);
+  out.trace() << "Obtained the Trigger Message. Length " << static_cast<long>(claimed_length) << "/"
+              << static_cast<unsigned long>(real_length);
   if (bytes != nullptr) {
     trace_field_bytes(out, bytes, usable_length(claimed_length, real_length));
   }
@@ -115,7 +119,7 @@ bool check_trigger_message(int32_t claimed_length, const char* bytes, size_t rea
 
 bool check_trigger_data(const char* bytes, size_t length, DecoderOutput& out,
                         DecodeFailure* failure) {
-  DecoderTrace(out) << "Obtained the Trigger Data. Length " << static_cast<unsigned long>(length);
+  out.trace() << "Obtained the Trigger Data. Length " << static_cast<unsigned long>(length);
   trace_field_bytes(out, bytes, length);
   if (length <= 3) {
     failure->set(kTriggerDataTooShort);
@@ -149,19 +153,15 @@ void write_trigger_message(const MessageView& message,
   char zlist[kZlistSize] = {};
   size_t zlist_length = 0;
 
-  DecoderTrace(out) << "Now starting the unpacking ";
-  for (const TriggerField& field : kMessageFields) {
+  out.trace() << "Now starting the unpacking ";
+  for (const MessageField& field : kMessageFields) {
     const char* bytes = message.bytes + field.offset;
     trace_step(out, "Looking at ", field.suffix);
-    trace_field_bytes(out, bytes, field.width ? field.width : sizeof(int32_t));
-    if (field.width == 0) {
-      char number[16];
-      const int length = std::snprintf(
-          number, sizeof number, "%lu",
-          static_cast<unsigned long>(static_cast<uint32_t>(message.int32_at(field.offset))));
-      out.set(field.suffix, std::string_view(number, static_cast<size_t>(length)));
+    trace_field_bytes(out, bytes, field.width);
+    if (field.kind == StemKind::kNumber) {
+      out.set(field.suffix, NumberText(message.int32_at(field.offset)).view());
     } else if (!is_blank(bytes, field.width)) {
-      out.set(field.suffix, text_field(bytes, field.width));
+      out.set(field.suffix, text_of(bytes, field.width));
       std::memcpy(trigger_data + field.offset, bytes, field.width);
     } else {
       continue;
@@ -171,27 +171,27 @@ void write_trigger_message(const MessageView& message,
   trace_step(out, "Looking at ", "ZLIST");
   out.set("ZLIST", std::string_view(zlist, zlist_length));
 
-  DecoderTrace(out) << "Setting the PL ";
+  out.trace() << "Setting the PL ";
   std::memcpy(trigger_data + offsetof(KXTMC2, QMgrName), queue_manager, sizeof queue_manager);
   out.set("PL", std::string_view(trigger_data, sizeof trigger_data));
 }
 
-std::span<const TriggerField> trigger_message_fields() {
+std::span<const MessageField> trigger_message_fields() {
   return kMessageFields;
 }
-std::span<const TriggerField> trigger_data_fields() {
+std::span<const MessageField> trigger_data_fields() {
   return kDataFields;
 }
 
 void write_trigger_data(const char* bytes, DecoderOutput& out) {
   char zlist[kZlistSize] = {};
   size_t zlist_length = 0;
-  for (const TriggerField& field : kDataFields) {
+  for (const MessageField& field : kDataFields) {
     const char* field_bytes = bytes + field.offset;
     trace_step(out, "Doing ", field.suffix);
     trace_field_bytes(out, field_bytes, field.width);
     if (is_blank(field_bytes, field.width)) continue;
-    out.set(field.suffix, text_field(field_bytes, field.width));
+    out.set(field.suffix, text_of(field_bytes, field.width));
     append_listed(zlist, &zlist_length, field.suffix);
   }
   trace_step(out, "Doing ", "ZLIST");

@@ -13,13 +13,15 @@
 #include <span>
 
 #include "decoders/decoder_output.h"
+#include "decoders/message_field.h"
 #include "decoders/message_view.h"
+#include "kxic.h"
 
 namespace zolka {
 
-inline constexpr size_t kTriggerMessageLength = 684;
-inline constexpr size_t kTriggerDataLength = 732;
-inline constexpr size_t kTriggerQueueManagerLength = 48;
+inline constexpr size_t kTriggerMessageLength = sizeof(KXTM);
+inline constexpr size_t kTriggerDataLength = sizeof(KXTMC2);
+inline constexpr size_t kTriggerQueueManagerLength = sizeof(KXTMC2{}.QMgrName);
 
 // The failures of the trigger checks: a trigger message (mode 1) first
 // passes the input checks (message_checks.h), a trigger data string (mode 2)
@@ -69,17 +71,9 @@ void write_trigger_message(const MessageView& message,
 // Sets QN PN TD AID ED UD QM, each only when not blank, and ZLIST.
 void write_trigger_data(const char* bytes, DecoderOutput& out);
 
-// A field of a trigger record and the suffix it is written under.
-struct TriggerField {
-  const char* suffix;
-  const char* field;  // the field's name in the record
-  size_t offset;
-  size_t width;  // 0: the 32-bit application type of a trigger message
-};
-
 // The fields write_trigger_message() and write_trigger_data() look at, in
 // order.
-std::span<const TriggerField> trigger_message_fields();
-std::span<const TriggerField> trigger_data_fields();
+std::span<const MessageField> trigger_message_fields();
+std::span<const MessageField> trigger_data_fields();
 
 }  // namespace zolka

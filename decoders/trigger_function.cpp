@@ -9,7 +9,9 @@
 // with.  It needs no connection.
 #include <cstring>
 
+#include "core/data_stem.h"
 #include "core/frame.h"
+#include "core/text.h"
 #include "core/trace.h"
 #include "decoders/decoder_functions.h"
 #include "decoders/message_checks.h"
@@ -21,13 +23,13 @@
 namespace zolka {
 namespace {
 
-constexpr char kCategory[] = "TM";
 constexpr ArgSpec kTmArgs[] = {
     {"Null input stem var", "Zero input stem var", "vinput",
      "either the name of a data stem holding a trigger message (ending in a period), or the "
-     "trigger data a triggered script was started with"},
+     "trigger data a triggered script was started with",
+     ArgRole::kDataIn},
     {"Null output stem var", "Zero output stem var", "voutput",
-     "the name of the stem that receives the trigger's fields"},
+     "the name of the stem that receives the trigger's fields", ArgRole::kFieldsOut},
 };
 constexpr const FailureSpec* kTmFailures[] = {
     &kNoInputData,         &kZeroInputData,        &kCannotLocateHeader,    &kCannotFindHeader,
@@ -42,7 +44,7 @@ void lay_out_trigger(Call& call);
 constexpr FunctionSpec kTmSpec = {
     .name = "ZOLKATM",
     .trace_name = "ZOLKAtm",
-    .category = kCategory,
+    .category = "TM",
     .args = kTmArgs,
     .failures = kTmFailures,
     .work = lay_out_trigger,
@@ -53,55 +55,57 @@ namespace {
 
 // The queue-manager name of the calling thread's connection, blank padded;
 // all blanks when the thread has none.  Reads only the thread's own records.
-void find_queue_manager(char (&name)[kTriggerQueueManagerLength]) {
+void find_queue_manager(const Call& call, char (&name)[kTriggerQueueManagerLength]) {
   std::memset(name, ' ', sizeof name);
-  TraceLine(kCategory) << "Finding the QM ";
+  call.trace() << "Finding the QM ";
   if (isthreadconn() == 0) return;
   for (int number = kFirstHandle; number <= kLastHandle; ++number) {
     const QueueObject& record = queue_object(number);
     if (iscurrthread(record) == 0 || record.qmgr_name[0] == '\0') continue;
-    std::memcpy(name, record.qmgr_name, strnlen(record.qmgr_name, sizeof name));
-    TraceLine(kCategory) << "Found QM in Object " << number;
-    TraceLine(kCategory) << "QM name is /" << std::string_view(name, sizeof name) << "/ ";
+    std::memcpy(name, record.qmgr_name, text_length(record.qmgr_name, sizeof name));
+    call.trace() << "Found QM in Object " << number;
+    call.trace() << "QM name is /" << std::string_view(name, sizeof name) << "/ ";
     return;
   }
 }
 
 void trigger_message(Call& call, StemOutput& out) {
-  TraceLine(kCategory) << "Processing a Trigger Message";
-  FetchedMessage message(call.arg(0));
+  call.trace() << "Processing a Trigger Message";
+  DataStem message(call.arg(0));
+  const int32_t claimed_length = static_cast<int32_t>(message.read_length());
+  message.fetch_bytes();
   MessageView bytes;
   DecodeFailure failure;
-  if (!check_trigger_message(message.claimed_length(), message.bytes(), message.real_length(), out,
-                             &bytes, &failure)) {
+  if (!check_trigger_message(claimed_length, message.bytes(), message.bytes_length(), out, &bytes,
+                             &failure)) {
     call.fail(*failure.spec, failure.numbers[0], failure.numbers[1]);
     return;
   }
-  TraceLine(kCategory) << "Unravelling a TM message";
+  call.trace() << "Unravelling a TM message";
   char queue_manager[kTriggerQueueManagerLength];
-  find_queue_manager(queue_manager);
+  find_queue_manager(call, queue_manager);
   write_trigger_message(bytes, queue_manager, out);
-  TraceLine(kCategory) << "Unravelled the TM";
+  call.trace() << "Unravelled the TM";
   call.succeed();
 }
 
 void trigger_data(Call& call, StemOutput& out) {
-  TraceLine(kCategory) << "Processing Trigger Data";
+  call.trace() << "Processing Trigger Data";
   const RXSTRING& data = call.arg(0);
   DecodeFailure failure;
   if (!check_trigger_data(data.strptr, data.strlength, out, &failure)) {
     call.fail(*failure.spec, failure.numbers[0], failure.numbers[1]);
     return;
   }
-  TraceLine(kCategory) << "Unravelling Trigger Data";
+  call.trace() << "Unravelling Trigger Data";
   write_trigger_data(data.strptr, out);
-  TraceLine(kCategory) << "Unravelled the Trigger Data";
+  call.trace() << "Unravelled the Trigger Data";
   call.succeed();
 }
 
 void lay_out_trigger(Call& call) {
   const RXSTRING& first = call.arg(0);
-  StemOutput out(call.arg(1), kCategory, StemOutput::SetTrace::kDecoderLine);
+  StemOutput out(call, 1, StemOutput::SetTrace::kDecoderLine);
   // A stem name ends in its period; anything else is trigger data.
   if (first.strptr[first.strlength - 1] == '.') {
     trigger_message(call, out);

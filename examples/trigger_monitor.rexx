@@ -4,7 +4,10 @@
  * (the PL string) as the application's one argument.
  *
  * Usage: regina trigger_monitor.rexx [queue-manager [initiation-queue [seconds]]]
- * Ends when no trigger message has come for the given seconds (default 5).
+ * Ends when no trigger message has come for the given seconds (default 5);
+ * with 0 it waits for ever, as a service does, until SIGINT or SIGTERM
+ * stops it: the wait ends at once, Regina raises HALT, and the monitor
+ * closes the queue and disconnects before it ends with return code 0.
  *
  * Starting safely: the application id and the trigger data come from a
  * message, so they never become shell syntax.  ADDRESS SYSTEM runs its
@@ -29,15 +32,18 @@ if RxFuncAdd('ZOLKAINIT', 'ZOLKA', 'ZOLKAINIT') <> 0 then do
 end
 call ZOLKAINIT
 
+started = 0
+hinit = 0
+signal on halt name stop            /* SIGINT or SIGTERM: end cleanly */
 call check ZOLKACONN(qmgr)
 call check ZOLKAOPEN(initq, KXOO_INPUT_SHARED + KXOO_FAIL_IF_QUIESCING, 'hinit', 'od.')
 say 'monitoring' initq 'on' qmgr
 
-started = 0
 do forever
   drop md. gmo.
   gmo.OPT = KXGMO_WAIT + KXGMO_FAIL_IF_QUIESCING
   gmo.WAIT = seconds * 1000
+  if seconds = 0 then gmo.WAIT = KXWI_UNLIMITED
   tm.0 = 1000
   r = ZOLKAGET(hinit, 'tm.', 'md.', 'omd.', 'gmo.', 'ogmo.')
   if ZOLKA.LASTAC = KXRC_NO_MSG_AVAILABLE then leave
@@ -50,6 +56,13 @@ say 'no trigger message for' seconds 'seconds;' started 'application(s) started'
 
 call check ZOLKACLOSE(hinit, KXCO_NONE)
 call check ZOLKADISC()
+exit 0
+
+/* Stopped by a signal, most likely in the middle of its wait. */
+stop:
+say 'stopped by a signal;' started 'application(s) started'
+call ZOLKACLOSE hinit, KXCO_NONE
+call ZOLKADISC
 exit 0
 
 /* Starts one application; returns 1 if it was started. */

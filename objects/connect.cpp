@@ -17,7 +17,7 @@ namespace {
 
 constexpr ArgSpec kConnArgs[] = {
     {"Null QM name", "Zero length QM name", "qmname",
-     "the name of the queue manager to connect to, at most 48 characters"},
+     "the name of the queue manager to connect to, at most 48 characters", ArgRole::kText},
 };
 constexpr FailureSpec kNameTooLong = {-4, "QM name too long",
                                       "the queue-manager name has more than 48 characters"};
@@ -88,11 +88,11 @@ void connect(Call& call) {
   }
   char name[kQueueManagerNameLength + 1] = {};
   std::memcpy(name, arg.strptr, name_length);
-  TraceLine("CONN") << "Requested Contact with " << name << " ";
+  call.trace() << "Requested Contact with " << name << " ";
 
   bool held = take_package_mutex(call);
   if (!held) return;
-  TraceLine("CONN") << "Finding an unused Object ";
+  call.trace() << "Finding an unused Object ";
   int chosen = 0;
   for (int number = kFirstHandle; number <= kLastHandle && chosen == 0; ++number) {
     if (queue_object(number).is_free()) chosen = number;
@@ -100,7 +100,7 @@ void connect(Call& call) {
   if (chosen == 0) {
     call.fail(kNoFreeRecord);
   } else {
-    TraceLine("CONN") << "Empty object at " << chosen << " located";
+    call.trace() << "Empty object at " << chosen << " located";
     QueueObject& record = queue_object(chosen);
     record.connect_call(name, name_length);
     char text[kBufferSize];
@@ -109,9 +109,9 @@ void connect(Call& call) {
                   as_unsigned(record.reason_code), name, completion_word(record.completion_code),
                   static_cast<unsigned long>(getthreadid()));
     call.set_outcome(record.reason_code, record.completion_code, record.reason_code, text);
-    TraceLine("CONN") << "KXCONN " << chosen << " Handle is " << record.connection_handle
-                      << " Threadid is " << record.owner_thread.load() << " QM is "
-                      << record.qmgr_name << " ";
+    call.trace() << "KXCONN " << chosen << " Handle is " << record.connection_handle
+                 << " Threadid is " << record.owner_thread.load() << " QM is " << record.qmgr_name
+                 << " ";
   }
   release_package_mutex(call, held);
 }
@@ -156,7 +156,7 @@ void end_unit_of_work(Call& call, const char* trace_text, KXLONG (QueueObject::*
   }
   if (through == 0) return;
   QueueObject& record = queue_object(through);
-  TraceLine(call.spec().category) << trace_text << through << " ";
+  call.trace() << trace_text << through << " ";
   (record.*operation)();
   call.client_result(record.completion_code, record.reason_code);
 }

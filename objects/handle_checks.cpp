@@ -1,27 +1,9 @@
-// handle_checks.cpp: argument trace lines and handle checks (see handle_checks.h).
+// handle_checks.cpp: the check of a handle (see handle_checks.h).
 #include "objects/handle_checks.h"
 
-#include <string_view>
-
-#include "core/number.h"
-#include "core/trace.h"
 #include "objects/thread_ownership.h"
 
 namespace zolka {
-
-void trace_argument(const Call& call, size_t index) {
-  constexpr size_t kColumns = kLongestArgName + 1;
-  const std::string_view name = call.spec().args[index].name;
-  const RXSTRING& arg = call.arg(index);
-  TraceLine line(call.spec().category);
-  line << name << std::string_view("        ", kColumns - name.size());
-  line.text_until_nul(arg.strptr, arg.strlength);
-}
-
-int32_t handle_number(const Call& call, size_t index) {
-  const RXSTRING& arg = call.arg(index);
-  return parse_number(arg.strptr, arg.strlength);
-}
 
 QueueObject* checked_record(Call& call, int32_t number, const FailureSpec& out_of_range,
                             const FailureSpec& invalid) {

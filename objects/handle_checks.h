@@ -1,6 +1,5 @@
-// handle_checks.h: what the object functions share: the argument trace
-// lines, the check of a handle a script passed back, and the failures that
-// check reports.
+// handle_checks.h: what the object functions share: the check of a handle
+// a script passed back, and the failures that check reports.
 #pragma once
 
 #include "core/frame.h"
@@ -21,13 +20,6 @@ constexpr FailureSpec handle_out_of_range(int32_t code) {
 constexpr FailureSpec invalid_handle(int32_t code) {
   return {code, "Invalid handle", "no object is open under that handle"};
 }
-
-// Writes one line: the name of argument `index`, padded to eight columns,
-// followed by the argument's text.
-void trace_argument(const Call& call, size_t index);
-
-// The handle text of argument `index` as a record number.
-int32_t handle_number(const Call& call, size_t index);
 
 // The record a handle names, when the handle is in range (else
 // `out_of_range`), has an open object (else `invalid`) and belongs to the

@@ -5,6 +5,7 @@
 
 #include "core/frame.h"
 #include "core/number.h"
+#include "core/secret_text.h"
 #include "core/trace.h"
 #include "core/variables.h"
 #include "objects/attribute_selectors.h"
@@ -17,11 +18,11 @@ namespace {
 
 constexpr ArgSpec kInqArgs[] = {
     {"Null handle", "Zero data handle", "dhandle",
-     "the handle of an object opened with KXOO_INQUIRE"},
+     "the handle of an object opened with KXOO_INQUIRE", ArgRole::kHandle},
     {"Null data input attr", "Zero data input attr", "viattr",
-     "the attribute's selector: a KXIA_ or KXCA_ value"},
+     "the attribute's selector: a KXIA_ or KXCA_ value", ArgRole::kNumber},
     {"Null output attr", "Zero length output attr", "voattr",
-     "the name of the variable that receives the attribute's value"},
+     "the name of the variable that receives the attribute's value", ArgRole::kVariable},
 };
 // The same -8 for both functions.
 constexpr FailureSpec kNoSelector = {-8, "No attribute supplied",
@@ -41,11 +42,13 @@ constexpr const FailureSpec* kInqFailures[] = {
 };
 
 constexpr ArgSpec kSetArgs[] = {
-    {"Null handle", "Zero data handle", "dhandle", "the handle of an object opened with KXOO_SET"},
+    {"Null handle", "Zero data handle", "dhandle", "the handle of an object opened with KXOO_SET",
+     ArgRole::kHandle},
     {"Null data attribute", "Zero data attribute", "viattr",
-     "the attribute's selector: a KXIA_ value, or KXCA_TRIGGER_DATA"},
+     "the attribute's selector: a KXIA_ value, or KXCA_TRIGGER_DATA", ArgRole::kNumber},
     {"Null setting", "Zero length setting", "vsattr",
-     "the new value: a number for an integer attribute, the text for KXCA_TRIGGER_DATA"},
+     "the new value: a number for an integer attribute, the text for KXCA_TRIGGER_DATA",
+     ArgRole::kText},
 };
 constexpr FailureSpec kSetSelectorOutOfRange = {-9, "Attribute out of valid range",
                                                 "the selector is not a number from 1 to 4000"};
@@ -69,6 +72,7 @@ constexpr FunctionSpec kInqSpec = {
     .trace_name = "ZOLKAinq",
     .category = "INQ",
     .args = kInqArgs,
+    .argument_trace = ArgumentTrace::kInOrder,
     .connection_probe = isthreadconn,
     .failures = kInqFailures,
     .work = inquire,
@@ -78,6 +82,7 @@ constexpr FunctionSpec kSetSpec = {
     .trace_name = "ZOLKAset",
     .category = "SET",
     .args = kSetArgs,
+    .argument_trace = ArgumentTrace::kInOrder,
     .connection_probe = isthreadconn,
     .failures = kSetFailures,
     .work = set_attribute,
@@ -109,9 +114,8 @@ bool check_selector(Call& call, int32_t selector, bool (*accepted)(int32_t),
 }
 
 void inquire(Call& call) {
-  for (size_t i = 0; i < 3; ++i) trace_argument(call, i);
-  const int32_t number = handle_number(call, 0);
-  const int32_t selector = handle_number(call, 1);
+  const int32_t number = call.number(0);
+  const int32_t selector = call.number(1);
   if (!check_selector(call, selector, is_inquirable_selector, kInqSelectorFailures)) return;
   QueueObject* record = checked_record(call, number, kInqOutOfRange, kInqInvalid);
   if (record == nullptr) return;
@@ -125,11 +129,10 @@ void inquire(Call& call) {
   }
   KXLONG int_value = 0;
   char char_value[kLongestCharAttribute + 1] = {};
-  TraceLine("INQ") << "Attr " << selector << " IntSelNum " << int_count << " ChrAtrLen "
-                   << char_length;
+  call.trace() << "Attr " << selector << " IntSelNum " << int_count << " ChrAtrLen " << char_length;
   record->inquire_call(1, selector, int_count, &int_value, char_length, char_value);
   {
-    TraceLine line("INQ");
+    TraceLine line = call.trace();
     line << "INQ RC " << record->completion_code << " AC " << record->reason_code << " Intval "
          << int_value << " Charval ";
     if (selector == KXCACH_PASSWORD) {
@@ -142,9 +145,8 @@ void inquire(Call& call) {
 
   const RXSTRING& output = call.arg(2);
   if (integer) {
-    char text[16];
-    const int length = std::snprintf(text, sizeof text, "%lu", as_unsigned(int_value));
-    put_var(output.strptr, output.strlength, text, static_cast<size_t>(length));
+    const NumberText text(int_value);
+    put_var(output.strptr, output.strlength, text.data(), text.size());
   } else if (selector == KXCACH_PASSWORD) {
     put_var_secret(output.strptr, output.strlength, char_value, static_cast<size_t>(char_length));
   } else {
@@ -153,12 +155,11 @@ void inquire(Call& call) {
 }
 
 void set_attribute(Call& call) {
-  for (size_t i = 0; i < 3; ++i) trace_argument(call, i);
-  const int32_t number = handle_number(call, 0);
-  const int32_t selector = handle_number(call, 1);
+  const int32_t number = call.number(0);
+  const int32_t selector = call.number(1);
   const RXSTRING& setting = call.arg(2);
   {
-    TraceLine line("SET");
+    TraceLine line = call.trace();
     line << "Value at ";
     line.address(setting.strptr);
     line << " Length " << setting.strlength << " Data <";
@@ -187,13 +188,13 @@ void set_attribute(Call& call) {
   }
   const KXLONG int_count = integer ? 1 : 0;
   {
-    TraceLine line("SET");
+    TraceLine line = call.trace();
     line << "Attr " << selector << " IntSelNum " << int_count << " IntSetVal " << int_value
          << " ChrAtrLen " << char_length << " ChrSetVar ";
     line.text_until_nul(char_value, static_cast<size_t>(char_length));
   }
   record->set_call(1, selector, int_count, &int_value, char_length, char_value);
-  TraceLine("SET") << "SET RC " << record->completion_code << " AC " << record->reason_code;
+  call.trace() << "SET RC " << record->completion_code << " AC " << record->reason_code;
   call.client_result(record->completion_code, record->reason_code);
 }
 

@@ -18,6 +18,7 @@
 #include "objects/package_lock.h"
 #include "objects/queue_object.h"
 #include "objects/thread_ownership.h"
+#include "records/record_layout.h"
 #include "records/stem_converters.h"
 
 namespace zolka {
@@ -25,12 +26,15 @@ namespace {
 
 constexpr ArgSpec kOpenArgs[] = {
     {"Null Input OD/Qname", "Zero length Input OD/Qname", "viodesc",
-     "the name of an object descriptor stem (ending in a period), or the name of a queue"},
-    {"Null options", "Zero length options", "dopts", "the open options: a sum of KXOO_ values"},
+     "the name of an object descriptor stem (ending in a period), or the name of a queue",
+     ArgRole::kRecordIn, &kObjectDescriptorLayout},
+    {"Null options", "Zero length options", "dopts", "the open options: a sum of KXOO_ values",
+     ArgRole::kNumber},
     {"Null handle name", "Zero length handle name", "vhandle",
-     "the name of the variable that receives the handle"},
+     "the name of the variable that receives the handle", ArgRole::kVariable},
     {"Null Output OD", "Zero length Output OD", "voodesc",
-     "the name of the stem that receives the object descriptor"},
+     "the name of the stem that receives the object descriptor", ArgRole::kRecordOut,
+     &kObjectDescriptorLayout},
 };
 constexpr FailureSpec kObjectNameTooLong = {
     -11, "Object name too long", "a queue name (no final period) longer than 48 characters"};
@@ -47,8 +51,10 @@ constexpr const FailureSpec* kOpenFailures[] = {
 };
 
 constexpr ArgSpec kCloseArgs[] = {
-    {"Null handle", "Zero length handle", "dhandle", "the handle of the object to close"},
-    {"Null options", "Zero length options", "dopts", "the close options: a sum of KXCO_ values"},
+    {"Null handle", "Zero length handle", "dhandle", "the handle of the object to close",
+     ArgRole::kHandle},
+    {"Null options", "Zero length options", "dopts", "the close options: a sum of KXCO_ values",
+     ArgRole::kNumber},
 };
 constexpr FailureSpec kCloseOutOfRange = handle_out_of_range(-6);
 constexpr FailureSpec kCloseInvalid = invalid_handle(-7);
@@ -67,6 +73,7 @@ constexpr FunctionSpec kOpenSpec = {
     .trace_name = "ZOLKAopen",
     .category = "OPEN",
     .args = kOpenArgs,
+    .argument_trace = ArgumentTrace::kInOrder,
     .connection_probe = isthreadconn,
     .failures = kOpenFailures,
     .work = open_object,
@@ -76,6 +83,7 @@ constexpr FunctionSpec kCloseSpec = {
     .trace_name = "ZOLKAclose",
     .category = "CLOSE",
     .args = kCloseArgs,
+    .argument_trace = ArgumentTrace::kReversed,
     .connection_probe = isthreadconn,
     .failures = kCloseFailures,
     .work = close_object,
@@ -101,17 +109,17 @@ bool names_a_variable(const RXSTRING& name) {
 
 // The record an open uses: the thread's first connected record without an
 // object, else the first free record; 0 when there is none.
-int choose_record(KXHCONN connection) {
+int choose_record(const Call& call, KXHCONN connection) {
   for (int number = kFirstHandle; number <= kLastHandle; ++number) {
     const QueueObject& record = queue_object(number);
     if (record.connection_handle == connection && record.object_handle == 0) {
-      TraceLine("OPEN") << "Selected QH Object " << number << " ";
+      call.trace() << "Selected QH Object " << number << " ";
       return number;
     }
   }
   for (int number = kFirstHandle; number <= kLastHandle; ++number) {
     if (queue_object(number).is_free()) {
-      TraceLine("OPEN") << "Selected Empty Object " << number << " ";
+      call.trace() << "Selected Empty Object " << number << " ";
       return number;
     }
   }
@@ -119,22 +127,21 @@ int choose_record(KXHCONN connection) {
 }
 
 void open_object(Call& call) {
-  for (size_t i = 0; i < 4; ++i) trace_argument(call, i);
   const RXSTRING& descriptor_arg = call.arg(0);
   if (is_plain_name(descriptor_arg) && text_length(descriptor_arg) > kObjectNameLength) {
     call.fail(kObjectNameTooLong);
     return;
   }
   KXOD od;
-  make_od_from_stem(&od, descriptor_arg);
-  const KXLONG options = parse_number(call.arg(1).strptr, call.arg(1).strlength);
+  read_record(call, 0, &od);
+  const KXLONG options = call.number(1);
 
   bool held = take_package_mutex(call);
   if (!held) return;
-  TraceLine("OPEN") << "Getting the QMH ";
+  call.trace() << "Getting the QMH ";
   const KXHCONN connection = isthreadconn();
-  TraceLine("OPEN") << "Obtained the QMH ";
-  const int chosen = choose_record(connection);
+  call.trace() << "Obtained the QMH ";
+  const int chosen = choose_record(call, connection);
   if (chosen == 0) {
     call.fail(kNoRecordToOpen);
   } else {
@@ -152,7 +159,7 @@ void open_object(Call& call) {
       const RXSTRING& handle_name = call.arg(2);
       if (names_a_variable(handle_name) && put_var(handle_name.strptr, handle_name.strlength,
                                                    handle_text, static_cast<size_t>(length))) {
-        make_stem_from_od(&od, call.arg(3));
+        write_record(call, 3, od);
       } else {
         // A script that never gets the handle could never close the
         // object: close it now and give the record back as it was.
@@ -169,11 +176,8 @@ void open_object(Call& call) {
 }
 
 void close_object(Call& call) {
-  trace_argument(call, 1);  // the options are traced first
-  trace_argument(call, 0);
-  const KXLONG options = parse_number(call.arg(1).strptr, call.arg(1).strlength);
-  QueueObject* record =
-      checked_record(call, handle_number(call, 0), kCloseOutOfRange, kCloseInvalid);
+  const KXLONG options = call.number(1);
+  QueueObject* record = checked_record(call, call.number(0), kCloseOutOfRange, kCloseInvalid);
   if (record == nullptr) return;
   bool held = take_package_mutex(call);
   if (!held) return;

@@ -8,8 +8,8 @@
 namespace zolka {
 
 namespace {
-void trace_identity(const char* category, const char* text, unsigned long identity) {
-  TraceLine line(category);
+void trace_identity(const Call& call, const char* text, unsigned long identity) {
+  TraceLine line = call.trace();
   line << text;
   line.address(reinterpret_cast<const void*>(identity));
   line << " ";
@@ -17,14 +17,13 @@ void trace_identity(const char* category, const char* text, unsigned long identi
 }  // namespace
 
 bool take_package_mutex(Call& call) {
-  const char* category = call.spec().category;
   PackageMutex& mutex = package_mutex();
-  trace_identity(category, "Acquiring the Mutex ", mutex.lock_identity());
+  trace_identity(call, "Acquiring the Mutex ", mutex.lock_identity());
   unsigned long error = 0;
   const bool obtained = mutex.acquire(kPackageMutexTimeoutMs, &error);
-  TraceLine(category) << "Mutex Acquisition rc " << (obtained ? 1 : 0) << " (F0 T1) ";
+  call.trace() << "Mutex Acquisition rc " << (obtained ? 1 : 0) << " (F0 T1) ";
   if (obtained) {
-    TraceLine(category) << "Now in Critical Section ";
+    call.trace() << "Now in Critical Section ";
   } else {
     call.fail(kMutexAcquisitionFailed, mutex.lock_identity(), error);
   }
@@ -33,15 +32,14 @@ bool take_package_mutex(Call& call) {
 
 void release_package_mutex(Call& call, bool& held) {
   if (!held) return;
-  const char* category = call.spec().category;
   PackageMutex& mutex = package_mutex();
-  trace_identity(category, "Releasing the Mutex ", mutex.lock_identity());
+  trace_identity(call, "Releasing the Mutex ", mutex.lock_identity());
   unsigned long error = 0;
   const bool released = mutex.release(&error);
-  TraceLine(category) << "Mutex Release rc " << (released ? 1 : 0) << " (F0 T1) ";
+  call.trace() << "Mutex Release rc " << (released ? 1 : 0) << " (F0 T1) ";
   held = false;
   if (released) {
-    TraceLine(category) << "Now left Critical Section ";
+    call.trace() << "Now left Critical Section ";
   } else {
     call.replace_with_failure(kMutexReleaseFailed, mutex.lock_identity(), error);
   }

@@ -5,31 +5,35 @@
 // with -16: the queue manager must never be handed more bytes than exist,
 // and putting fewer than the script asked for would deliver a message that
 // is not the one it meant.
-#include <cstring>
-
+#include "core/data_stem.h"
 #include "core/frame.h"
 #include "core/trace.h"
-#include "core/variable_pool.h"
-#include "core/variables.h"
 #include "objects/handle_checks.h"
 #include "objects/object_functions.h"
 #include "objects/thread_ownership.h"
+#include "records/record_layout.h"
 #include "records/stem_converters.h"
 
 namespace zolka {
 namespace {
 
 constexpr ArgSpec kPutArgs[] = {
-    {"Null handle", "Zero data handle", "dhandle", "the handle of the open object to put to"},
+    {"Null handle", "Zero data handle", "dhandle", "the handle of the open object to put to",
+     ArgRole::kHandle},
     {"Null data stem var", "Zero data stem var", "vdata",
-     "the name of the data stem: its 0 variable holds the length, its 1 variable the bytes"},
+     "the name of the data stem: its 0 variable holds the length, its 1 variable the bytes",
+     ArgRole::kDataIn},
     {"Null Input MsgDesc", "Zero length Input MsgDesc", "vides",
-     "the name of the message descriptor stem to put with"},
+     "the name of the message descriptor stem to put with", ArgRole::kRecordIn,
+     &kMessageDescriptorLayout},
     {"Null Output MsgDesc", "Zero length Output MsgDesc", "vodes",
-     "the name of the stem that receives the message descriptor as put"},
-    {"Null input PMO", "Zero length input PMO", "vimpo", "the name of the put options stem"},
+     "the name of the stem that receives the message descriptor as put", ArgRole::kRecordOut,
+     &kMessageDescriptorLayout},
+    {"Null input PMO", "Zero length input PMO", "vimpo", "the name of the put options stem",
+     ArgRole::kRecordIn, &kPutOptionsLayout},
     {"Null output PMO", "Zero length output PMO", "vopmo",
-     "the name of the stem that receives the put options as the queue manager left them"},
+     "the name of the stem that receives the put options as the queue manager left them",
+     ArgRole::kRecordOut, &kPutOptionsLayout},
 };
 constexpr FailureSpec kPutOutOfRange = handle_out_of_range(-14);
 constexpr FailureSpec kPutInvalid = invalid_handle(-15);
@@ -53,6 +57,7 @@ constexpr FunctionSpec kPutSpec = {
     .trace_name = "ZOLKAput",
     .category = "PUT",
     .args = kPutArgs,
+    .argument_trace = ArgumentTrace::kInOrder,
     .connection_probe = isthreadconn,
     .failures = kPutFailures,
     .work = put_message,
@@ -62,48 +67,36 @@ static_assert(is_complete_declaration(kPutSpec));
 namespace {
 
 void put_message(Call& call) {
-  for (size_t i = 0; i < 6; ++i) trace_argument(call, i);
-
-  const int32_t number = handle_number(call, 0);
+  const int32_t number = call.number(0);
   KXMD md;
   KXPMO pmo;
-  make_md_from_stem(&md, call.arg(2));
-  make_po_from_stem(&pmo, call.arg(4));
-  uint32_t length = 0;
-  get_var0(call.arg(1), &length);
-  RXSTRING data;
-  get_var1(call.arg(1), &data);
+  read_record(call, 2, &md);
+  read_record(call, 4, &pmo);
+  // The bytes fetched are released, with their trace lines, when `data` goes.
+  DataStem data(call.arg(1), call.spec().category);
+  const uint32_t length = data.read_length();
+  data.fetch_bytes();
   {
-    TraceLine line("PUT");
+    TraceLine line = call.trace();
     line << "Value at ";
-    line.address(data.strptr);
-    line << " Length " << data.strlength << " Data <";
-    line.text_until_nul(data.strptr, data.strlength);
+    line.address(data.fetched().strptr);
+    line << " Length " << data.fetched().strlength << " Data <";
+    line.text_until_nul(data.fetched().strptr, data.fetched().strlength);
     line << "> ";
   }
 
   QueueObject* record = checked_record(call, number, kPutOutOfRange, kPutInvalid);
-  if (record != nullptr && length > data.strlength) {
-    call.fail(kLengthBeyondData, length, static_cast<unsigned long>(data.strlength));
+  if (record != nullptr && length > data.bytes_length()) {
+    call.fail(kLengthBeyondData, length, static_cast<unsigned long>(data.bytes_length()));
     record = nullptr;
   }
   if (record != nullptr) {
-    TraceLine("PUT") << "PUT Maxdatalen is " << length;
-    record->put_call(&md, &pmo, static_cast<KXLONG>(length), data.strptr);
-    TraceLine("PUT") << "PUT RC " << record->completion_code << " AC " << record->reason_code;
+    call.trace() << "PUT Maxdatalen is " << length;
+    record->put_call(&md, &pmo, static_cast<KXLONG>(length), data.bytes());
+    call.trace() << "PUT RC " << record->completion_code << " AC " << record->reason_code;
     call.client_result(record->completion_code, record->reason_code);
-    make_stem_from_md(&md, call.arg(3));
-    make_stem_from_po(&pmo, call.arg(5));
-  }
-
-  if (data.strptr != nullptr) {
-    {
-      TraceLine line("PUT");
-      line << "Freemaining area ";
-      line.address(data.strptr);
-    }
-    const ULONG release_rc = release_fetched(&data);
-    TraceLine("PUT") << "Freemaining RC = " << release_rc;
+    write_record(call, 3, md);
+    write_record(call, 5, pmo);
   }
 }
 

@@ -24,7 +24,7 @@ void initialise(Call& call) {
     if (function->registration == 0) continue;  // the script registered ZOLKAINIT itself
     const char* name = function->declaration.name;
     ULONG rc = RexxRegisterFunctionDll(name, kModuleName, name);
-    TraceLine(call.spec().category) << "Registration of " << name << " RC " << rc;
+    call.trace() << "Registration of " << name << " RC " << rc;
   }
 }
 
@@ -36,7 +36,7 @@ void terminate(Call& call) {
   for (const PackageFunction* function : registration_order()) {
     const char* name = function->declaration.name;
     ULONG rc = RexxDeregisterFunction(name);
-    TraceLine(call.spec().category) << "Deregistration of " << name << " RC " << rc;
+    call.trace() << "Deregistration of " << name << " RC " << rc;
   }
   // The mutex lines belong to ZOLKAINIT's category, which makes the mutex
   // usable again.

@@ -24,6 +24,15 @@ static_assert(covers_record_exactly(kFields, sizeof(KXGMO), sizeof kTitle - 1, k
 }  // namespace
 
 const RecordLayout kGetOptionsLayout = {
-    kTitle, kIndent, kFields, sizeof kFields / sizeof kFields[0], sizeof(KXGMO), "OPT RQN WAIT"};
+    .title = kTitle,
+    .indent = kIndent,
+    .fields = kFields,
+    .field_count = sizeof kFields / sizeof kFields[0],
+    .record_size = sizeof(KXGMO),
+    .zlist = "OPT RQN WAIT",
+    .initialise = [](unsigned char* record) { kx_init_gmo(reinterpret_cast<KXGMO*>(record)); },
+    .reading = {"MGO", "make_go_from_stem"},
+    .writing = {"BGO", "make_stem_from_go"},
+};
 
 }  // namespace zolka

@@ -46,11 +46,17 @@ static_assert(covers_record_exactly(kFields, sizeof(KXMD), sizeof kTitle - 1, kI
 }  // namespace
 
 const RecordLayout kMessageDescriptorLayout = {
-    kTitle,
-    kIndent,
-    kFields,
-    sizeof kFields / sizeof kFields[0],
-    sizeof(KXMD),
-    "AID AOD AT BC CID CCSI ENC EXP FBK FORM MSG MSGID PAN PAT PD PER PRI PT REP RTOQ RTOQM UID"};
+    .title = kTitle,
+    .indent = kIndent,
+    .fields = kFields,
+    .field_count = sizeof kFields / sizeof kFields[0],
+    .record_size = sizeof(KXMD),
+    .zlist =
+        "AID AOD AT BC CID CCSI ENC EXP FBK FORM MSG MSGID PAN PAT PD PER PRI PT REP RTOQ RTOQM "
+        "UID",
+    .initialise = [](unsigned char* record) { kx_init_md(reinterpret_cast<KXMD*>(record)); },
+    .reading = {"MMD", "make_md_from_stem"},
+    .writing = {"BMD", "make_stem_from_md"},
+};
 
 }  // namespace zolka

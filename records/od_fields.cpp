@@ -1,6 +1,9 @@
 // od_fields.cpp: the object descriptor KXOD as a table.  The dynamic queue
 // name is read from DQM but written to DQN: a stem written after an open and
-// handed to the next open does not carry its dynamic name across.
+// handed to the next open does not carry its dynamic name across.  A name
+// without a final period is no stem but the name of a queue.
+#include <cstring>
+
 #include "kxic.h"
 #include "records/record_layout.h"
 
@@ -22,10 +25,28 @@ constexpr RecordField kFields[] = {
 constexpr char kTitle[] = "KXOD";
 constexpr size_t kIndent = 5;
 static_assert(covers_record_exactly(kFields, sizeof(KXOD), sizeof kTitle - 1, kIndent));
+
+// A plain name, case and blanks kept, is a queue's.  Its callers refuse
+// names longer than the field; a longer one is cut.
+void queue_named(unsigned char* record, const char* name, size_t length) {
+  KXOD* od = reinterpret_cast<KXOD*>(record);
+  od->ObjectType = KXOT_Q;
+  if (length > sizeof od->ObjectName) length = sizeof od->ObjectName;
+  if (length > 0) std::memcpy(od->ObjectName, name, length);
+}
 }  // namespace
 
-const RecordLayout kObjectDescriptorLayout = {kTitle,       kIndent,
-                                              kFields,      sizeof kFields / sizeof kFields[0],
-                                              sizeof(KXOD), "AUID ON OQM OT DQN"};
+const RecordLayout kObjectDescriptorLayout = {
+    .title = kTitle,
+    .indent = kIndent,
+    .fields = kFields,
+    .field_count = sizeof kFields / sizeof kFields[0],
+    .record_size = sizeof(KXOD),
+    .zlist = "AUID ON OQM OT DQN",
+    .initialise = [](unsigned char* record) { kx_init_od(reinterpret_cast<KXOD*>(record)); },
+    .reading = {"MOD", "make_od_from_stem"},
+    .writing = {"BOD", "make_stem_from_od"},
+    .from_plain_name = queue_named,
+};
 
 }  // namespace zolka

@@ -25,8 +25,16 @@ constexpr size_t kIndent = 6;
 static_assert(covers_record_exactly(kFields, sizeof(KXPMO), sizeof kTitle - 1, kIndent));
 }  // namespace
 
-const RecordLayout kPutOptionsLayout = {kTitle,        kIndent,
-                                        kFields,       sizeof kFields / sizeof kFields[0],
-                                        sizeof(KXPMO), "CON IDC KDC OPT RQMN RQN TIME UDC"};
+const RecordLayout kPutOptionsLayout = {
+    .title = kTitle,
+    .indent = kIndent,
+    .fields = kFields,
+    .field_count = sizeof kFields / sizeof kFields[0],
+    .record_size = sizeof(KXPMO),
+    .zlist = "CON IDC KDC OPT RQMN RQN TIME UDC",
+    .initialise = [](unsigned char* record) { kx_init_pmo(reinterpret_cast<KXPMO*>(record)); },
+    .reading = {"MPO", "make_po_from_stem"},
+    .writing = {"BPO", "make_stem_from_po"},
+};
 
 }  // namespace zolka

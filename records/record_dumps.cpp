@@ -77,7 +77,7 @@ void dump_record(const RecordLayout& layout, const unsigned char* record) {
 
 void dump_record_when_traced(const char* category, const RecordLayout& layout,
                              const unsigned char* record) {
-  if (istraceon(category)) dump_record(layout, record);
+  if (trace_wanted(category)) dump_record(layout, record);
 }
 
 void dump_od(const KXOD& od) {

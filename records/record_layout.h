@@ -4,7 +4,9 @@
 // (as the dumps show it), offset and width, how the dump shows it, and how
 // the record's stem carries it (kind, the suffix read and the suffix
 // written).  The one stem reader, the one stem writer and the one dump walk
-// these tables; the converters themselves are only declarations over them.
+// these tables; the layout also gives the record's initial contents and the
+// trace names of its two converters, so the converters are only the tables
+// walked.
 // Offsets and widths are taken from the record types in kxic.h, and each
 // table is checked at compile time to cover its record exactly, so a table
 // can never send a copy past the end of a record.
@@ -41,6 +43,14 @@ struct RecordField {
   bool trace_read;           // whether reading the field writes a variable line
 };
 
+// How a record travels between a stem and its bytes, as the trace tells it:
+// the category of the converter's lines and the routine that its entering
+// and leaving lines name.
+struct StemConversion {
+  const char* category;  // "MMD"
+  const char* routine;   // "make_md_from_stem"
+};
+
 struct RecordLayout {
   const char* title;  // the record's name, leading the first dump line
   size_t indent;      // columns before each field name in the dump
@@ -48,6 +58,13 @@ struct RecordLayout {
   size_t field_count;
   size_t record_size;
   const char* zlist;  // the ZLIST value that the output converter sets
+  // The record's initial contents, which a stem's variables then change.
+  void (*initialise)(unsigned char* record);
+  StemConversion reading;  // from a stem into the record
+  StemConversion writing;  // from the record into a stem
+  // Set when a name without a final period names the record's object
+  // itself rather than a stem (the object descriptor: a queue's name).
+  void (*from_plain_name)(unsigned char* record, const char* name, size_t length) = nullptr;
 };
 
 // True when `fields` lie one after another from offset 0 with no gap and end

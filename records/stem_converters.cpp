@@ -1,47 +1,24 @@
-// stem_converters.cpp: the eight stem converters, each a declaration of its
-// record's initial contents, field table and trace texts over the one reader
-// and the one writer (stem_fields.h).
+// stem_converters.cpp: moving a control record between a stem and its
+// bytes, for any record its layout describes (record_layout.h), with the one
+// reader and the one writer (stem_fields.h); the eight converters and the
+// record arguments are this pair applied to a layout.
 //
-// An input converter writes its entering line, one line per variable read,
-// the dump of the finished record, and its leaving line.  An output converter
-// writes its entering line, the dump of the record it lays out, one line per
-// variable written (ZLIST included) and its leaving line.
+// Reading writes its entering line, one line per variable read, the dump of
+// the finished record, and its leaving line.  Writing writes its entering
+// line, the dump of the record it lays out, one line per variable written
+// (ZLIST included) and its leaving line.
 #include "records/stem_converters.h"
 
-#include <cstring>
+#include <cassert>
 
 #include "core/trace.h"
 #include "core/var_name.h"
 #include "records/layout_dump.h"
-#include "records/record_layout.h"
 #include "records/stem_fields.h"
 
 namespace zolka {
 
 namespace {
-
-struct ConverterTrace {
-  const char* category;
-  const char* entering;
-  const char* leaving;
-};
-
-constexpr ConverterTrace kMakeOd = {"MOD", "Entering make_od_from_stem ",
-                                    "Leaving make_od_from_stem "};
-constexpr ConverterTrace kLayOd = {"BOD", "Entering make_stem_from_od ",
-                                   "Leaving make_stem_from_od "};
-constexpr ConverterTrace kMakeMd = {"MMD", "Entering make_md_from_stem ",
-                                    "Leaving make_md_from_stem "};
-constexpr ConverterTrace kLayMd = {"BMD", "Entering make_stem_from_md ",
-                                   "Leaving make_stem_from_md "};
-constexpr ConverterTrace kMakePo = {"MPO", "Entering make_po_from_stem ",
-                                    "Leaving make_po_from_stem "};
-constexpr ConverterTrace kLayPo = {"BPO", "Entering make_stem_from_po ",
-                                   "Leaving make_stem_from_po "};
-constexpr ConverterTrace kMakeGo = {"MGO", "Entering make_go_from_stem ",
-                                    "Leaving make_go_from_stem "};
-constexpr ConverterTrace kLayGo = {"BGO", "Entering make_stem_from_go ",
-                                   "Leaving make_stem_from_go "};
 
 template <typename Record>
 unsigned char* bytes_of(Record* record) {
@@ -52,83 +29,80 @@ const unsigned char* bytes_of(const Record* record) {
   return reinterpret_cast<const unsigned char*>(record);
 }
 
-// The record already holds its initial contents.
-template <typename Record>
-void fill_from_stem(const ConverterTrace& trace, const RecordLayout& layout, Record* record,
-                    const RXSTRING& stem) {
-  TraceLine(trace.category) << trace.entering;
-  read_stem_fields(layout, trace.category, bytes_of(record), sizeof *record, stem);
-  dump_record_when_traced(trace.category, layout, bytes_of(record));
-  TraceLine(trace.category) << trace.leaving;
-}
-
-template <typename Record>
-void lay_into_stem(const ConverterTrace& trace, const RecordLayout& layout, const Record* record,
-                   const RXSTRING& stem) {
-  if (record == nullptr) return;
-  TraceLine(trace.category) << trace.entering;
-  dump_record_when_traced(trace.category, layout, bytes_of(record));
-  write_stem_fields(layout, trace.category, bytes_of(record), sizeof *record, stem);
-  TraceLine(trace.category) << trace.leaving;
-}
-
-// A name that does not end in a period names a queue rather than a stem.
+// A name that does not end in a period names the object rather than a stem.
 bool names_a_stem(const RXSTRING& name) {
   const size_t length = text_length(name);
   return length > 0 && name.strptr[length - 1] == '.';
 }
 
+const RecordLayout& layout_of_argument(const Call& call, size_t index, ArgRole role, size_t size) {
+  const ArgSpec& arg = call.spec().args[index];
+  assert(arg.role == role && arg.layout != nullptr && arg.layout->record_size == size);
+  (void)role;
+  (void)size;
+  return *arg.layout;
+}
+
 }  // namespace
 
-void make_od_from_stem(KXOD* od, const RXSTRING& stem) {
-  if (od == nullptr) return;
-  kx_init_od(od);
-  if (names_a_stem(stem)) {
-    fill_from_stem(kMakeOd, kObjectDescriptorLayout, od, stem);
+void read_record_stem(const RecordLayout& layout, unsigned char* record, const RXSTRING& stem) {
+  const StemConversion& trace = layout.reading;
+  layout.initialise(record);
+  TraceLine(trace.category) << "Entering " << trace.routine << " ";
+  if (layout.from_plain_name != nullptr && !names_a_stem(stem)) {
+    // No variables to read, and no leaving line.
+    layout.from_plain_name(record, stem.strptr, text_length(stem));
+    dump_record_when_traced(trace.category, layout, record);
     return;
   }
-  // The plain-name route: the name, case and blanks kept, is the queue's.
-  // Its caller refuses names longer than the field; a longer one is cut.
-  TraceLine(kMakeOd.category) << kMakeOd.entering;
-  od->ObjectType = KXOT_Q;
-  size_t length = text_length(stem);
-  if (length > sizeof od->ObjectName) length = sizeof od->ObjectName;
-  if (length > 0) std::memcpy(od->ObjectName, stem.strptr, length);
-  dump_record_when_traced(kMakeOd.category, kObjectDescriptorLayout, bytes_of(od));
+  read_stem_fields(layout, trace.category, record, layout.record_size, stem);
+  dump_record_when_traced(trace.category, layout, record);
+  TraceLine(trace.category) << "Leaving " << trace.routine << " ";
 }
 
+void write_record_stem(const RecordLayout& layout, const unsigned char* record,
+                       const RXSTRING& stem) {
+  const StemConversion& trace = layout.writing;
+  TraceLine(trace.category) << "Entering " << trace.routine << " ";
+  dump_record_when_traced(trace.category, layout, record);
+  write_stem_fields(layout, trace.category, record, layout.record_size, stem);
+  TraceLine(trace.category) << "Leaving " << trace.routine << " ";
+}
+
+void read_record_argument(const Call& call, size_t index, unsigned char* record, size_t size) {
+  read_record_stem(layout_of_argument(call, index, ArgRole::kRecordIn, size), record,
+                   call.arg(index));
+}
+
+void write_record_argument(const Call& call, size_t index, const unsigned char* record,
+                           size_t size) {
+  write_record_stem(layout_of_argument(call, index, ArgRole::kRecordOut, size), record,
+                    call.arg(index));
+}
+
+void make_od_from_stem(KXOD* od, const RXSTRING& stem) {
+  if (od != nullptr) read_record_stem(kObjectDescriptorLayout, bytes_of(od), stem);
+}
 void make_stem_from_od(const KXOD* od, const RXSTRING& stem) {
-  lay_into_stem(kLayOd, kObjectDescriptorLayout, od, stem);
+  if (od != nullptr) write_record_stem(kObjectDescriptorLayout, bytes_of(od), stem);
 }
-
 void make_md_from_stem(KXMD* md, const RXSTRING& stem) {
-  if (md == nullptr) return;
-  kx_init_md(md);
-  fill_from_stem(kMakeMd, kMessageDescriptorLayout, md, stem);
+  if (md != nullptr) read_record_stem(kMessageDescriptorLayout, bytes_of(md), stem);
 }
-
 void make_stem_from_md(const KXMD* md, const RXSTRING& stem) {
-  lay_into_stem(kLayMd, kMessageDescriptorLayout, md, stem);
+  if (md != nullptr) write_record_stem(kMessageDescriptorLayout, bytes_of(md), stem);
 }
-
 void make_po_from_stem(KXPMO* pmo, const RXSTRING& stem) {
-  if (pmo == nullptr) return;
-  kx_init_pmo(pmo);
-  fill_from_stem(kMakePo, kPutOptionsLayout, pmo, stem);
+  if (pmo != nullptr) read_record_stem(kPutOptionsLayout, bytes_of(pmo), stem);
 }
-
 void make_stem_from_po(const KXPMO* pmo, const RXSTRING& stem) {
-  lay_into_stem(kLayPo, kPutOptionsLayout, pmo, stem);
+  if (pmo != nullptr) write_record_stem(kPutOptionsLayout, bytes_of(pmo), stem);
 }
-
 void make_go_from_stem(KXGMO* gmo, const RXSTRING& stem) {
-  if (gmo == nullptr) return;
-  kx_init_gmo(gmo);
-  fill_from_stem(kMakeGo, kGetOptionsLayout, gmo, stem);
+  if (gmo != nullptr) read_record_stem(kGetOptionsLayout, bytes_of(gmo), stem);
 }
-
 void make_stem_from_go(const KXGMO* gmo, const RXSTRING& stem) {
-  lay_into_stem(kLayGo, kGetOptionsLayout, gmo, stem);
+  if (gmo != nullptr) write_record_stem(kGetOptionsLayout, bytes_of(gmo), stem);
 }
 
 }  // namespace zolka

@@ -11,11 +11,38 @@
 // read or set leaves its mark only in the trace.
 #pragma once
 
+#include <cstddef>
+
+#include "core/frame.h"
 #include "core/rexx_api.h"
 #include "kxic.h"
+#include "records/record_layout.h"
 
 namespace zolka {
 
+// Any record its layout describes.  `record` holds layout.record_size bytes.
+void read_record_stem(const RecordLayout& layout, unsigned char* record, const RXSTRING& stem);
+void write_record_stem(const RecordLayout& layout, const unsigned char* record,
+                       const RXSTRING& stem);
+
+// A function's record arguments, as its declaration says: argument `index`
+// is a kRecordIn (or kRecordOut) stem of the declared layout, which must be
+// the layout of Record.
+void read_record_argument(const Call& call, size_t index, unsigned char* record, size_t size);
+void write_record_argument(const Call& call, size_t index, const unsigned char* record,
+                           size_t size);
+template <typename Record>
+void read_record(const Call& call, size_t index, Record* record) {
+  read_record_argument(call, index, reinterpret_cast<unsigned char*>(record), sizeof *record);
+}
+template <typename Record>
+void write_record(const Call& call, size_t index, const Record& record) {
+  write_record_argument(call, index, reinterpret_cast<const unsigned char*>(&record),
+                        sizeof record);
+}
+
+// The eight converters of the four records.
+//
 // Object descriptor.  A name that does not end in a period is itself the
 // name of a queue (object type queue); no variable is read then.
 void make_od_from_stem(KXOD* od, const RXSTRING& stem);

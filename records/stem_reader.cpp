@@ -7,12 +7,14 @@
 // converted by the field's kind; an absent one leaves the field as it was.
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "core/number.h"
+#include "core/text.h"
+#include "core/trace.h"
 #include "core/var_name.h"
 #include "core/variable_pool.h"
 #include "records/stem_fields.h"
-#include "records/stem_trace.h"
 
 namespace zolka {
 
@@ -31,11 +33,6 @@ bool begins_with_own_name(const char* value, size_t length, const VarName& name)
   return true;
 }
 
-size_t length_before_nul(const char* data, size_t length) {
-  const void* nul = std::memchr(data, '\0', length);
-  return nul ? static_cast<size_t>(static_cast<const char*>(nul) - data) : length;
-}
-
 // Puts a present value into its field.
 void store_value(const RecordField& field, unsigned char* at, const char* value, size_t length) {
   switch (field.kind) {
@@ -45,7 +42,7 @@ void store_value(const RecordField& field, unsigned char* at, const char* value,
       break;
     }
     case StemKind::kText: {
-      const size_t taken = length_before_nul(value, length < field.width ? length : field.width);
+      const size_t taken = text_length(value, length < field.width ? length : field.width);
       std::memset(at, 0, field.width);
       std::memcpy(at, value, taken);
       break;
@@ -82,7 +79,8 @@ void read_field(const RecordField& field, const char* category, unsigned char* r
   // A byte field's line shows no more than the field holds.
   size_t shown_length = length;
   if (field.kind == StemKind::kBytes && shown_length > field.width) shown_length = field.width;
-  trace_stem_variable(category, rc, name, value, shown_length, limit);
+  TraceLine(category).variable(rc, std::string_view(name.c_str(), name.size()), value, shown_length,
+                               limit);
 }
 
 }  // namespace

@@ -6,26 +6,16 @@
 // exactly their width of raw bytes.  A write the interpreter refuses is only
 // traced; the remaining writes go on.
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "core/number.h"
-#include "core/var_name.h"
-#include "core/variable_pool.h"
+#include "core/text.h"
+#include "core/variables.h"
 #include "records/stem_fields.h"
-#include "records/stem_trace.h"
 
 namespace zolka {
 
 namespace {
-
-void set_variable(const char* category, const RXSTRING& stem, const char* suffix, const char* value,
-                  size_t length) {
-  VarName name(stem, suffix);
-  ULONG rc = RXSHV_MEMFL;
-  if (name.ok()) rc = pool_set(name.c_str(), name.size(), value, length, SetMode::kSymbolic);
-  trace_stem_variable(category, rc, name, value, length, length);
-}
 
 void write_field(const RecordField& field, const char* category, const unsigned char* record,
                  const RXSTRING& stem) {
@@ -34,20 +24,15 @@ void write_field(const RecordField& field, const char* category, const unsigned 
     case StemKind::kNumber: {
       int32_t number = 0;
       std::memcpy(&number, at, sizeof number);
-      char text[16];
-      const int length = std::snprintf(text, sizeof text, "%lu", as_unsigned(number));
-      set_variable(category, stem, field.write_suffix, text, static_cast<size_t>(length));
+      const NumberText text(number);
+      set_stem_variable(category, stem, field.write_suffix, text.data(), text.size());
       break;
     }
-    case StemKind::kText: {
-      const void* nul = std::memchr(at, '\0', field.width);
-      const size_t length =
-          nul ? static_cast<size_t>(static_cast<const char*>(nul) - at) : field.width;
-      set_variable(category, stem, field.write_suffix, at, length);
+    case StemKind::kText:
+      set_stem_variable(category, stem, field.write_suffix, at, text_length(at, field.width));
       break;
-    }
     case StemKind::kBytes:
-      set_variable(category, stem, field.write_suffix, at, field.width);
+      set_stem_variable(category, stem, field.write_suffix, at, field.width);
       break;
     case StemKind::kNone:
       break;
@@ -64,7 +49,7 @@ void write_stem_fields(const RecordLayout& layout, const char* category,
     if (field.kind == StemKind::kNone || field.write_suffix == nullptr) continue;
     write_field(field, category, record, stem);
   }
-  set_variable(category, stem, "ZLIST", layout.zlist, std::strlen(layout.zlist));
+  set_stem_variable(category, stem, "ZLIST", layout.zlist, std::strlen(layout.zlist));
 }
 
 }  // namespace zolka

@@ -11,6 +11,9 @@
 #include "channel/channel.h"
 #include "engine/defaults.h"
 #include "engine/names.h"
+#include "kxqm_json.h"
+#include "kxqm_message_text.h"
+#include "kxqm_monitor.h"
 #include "kxqm_progress.h"
 #include "kxqm_show.h"
 #include "kxqm_status.h"
@@ -40,9 +43,9 @@ std::vector<std::string> existing_qmgrs() {
   std::vector<std::string> names;
   for (const auto& n : admin::list_qmgrs()) {
     if (admin::qmgr_presence(n) == admin::Presence::kDeleted) {
-      std::cerr << "kxqm: note: queue manager '" << n
-                << "' was deleted from its database on another machine; 'kxqm detach " << n
-                << "' forgets it here\n";
+      std::cerr << "kxqm: note: queue manager '" << printable(n)
+                << "' was deleted from its database on another machine; 'kxqm detach "
+                << printable(n) << "' forgets it here\n";
       continue;
     }
     names.push_back(n);
@@ -246,6 +249,56 @@ int run_show_process(const Args& a) {
   });
 }
 
+namespace {
+
+void print_moved(const std::string& name, const channel::ChannelReport& r) {
+  std::cout << "channel " << name << ": moved " << r.moved << " message(s)";
+  if (r.dead_lettered > 0) std::cout << ", " << r.dead_lettered << " to the dead-letter queue";
+  if (r.discarded > 0) std::cout << ", " << r.discarded << " undeliverable and discarded";
+  if (r.in_doubt_removed > 0)
+    std::cout << ", removed " << r.in_doubt_removed << " already delivered before an interruption";
+  std::cout << "\n";
+}
+
+// A channel run as a service: it waits for messages for as long as it
+// runs; when it has to stop (a queue manager out of reach, a message that
+// can go nowhere) it says why and starts again after retry_ms.  SIGINT or
+// SIGTERM end it with status 0 after the batch under way.
+int run_continuous_channel(channel::ChannelOptions o, std::int64_t retry_ms) {
+  catch_stop_signals();
+  o.stop_requested = [] { return stop_signal() != 0; };
+  o.wait = std::chrono::hours(24);  // then it simply waits again
+  channel::ChannelReport total;
+  bool failing = false;
+  // A service's output is a log, not a terminal: no progress line, but a
+  // word when the channel moves messages again after a failure.
+  o.progress = [&](const channel::ChannelReport&, std::int64_t) {
+    if (!failing) return;
+    std::cerr << "kxqm: channel " << o.name << " is moving messages again\n" << std::flush;
+    failing = false;
+  };
+  while (stop_signal() == 0) {
+    const channel::ChannelReport r = channel::run_channel(o);
+    total.moved += r.moved;
+    total.dead_lettered += r.dead_lettered;
+    total.discarded += r.discarded;
+    total.in_doubt_removed += r.in_doubt_removed;
+    if (r.stopped_on_request || stop_signal() != 0) break;
+    if (!r.ok) {
+      std::cerr << "kxqm: channel " << o.name << " stopped: " << printable(r.error)
+                << "; starting it again in " << retry_ms / 1000.0 << " s\n"
+                << std::flush;
+      failing = true;
+      if (sleep_unless_stopped(retry_ms)) break;
+      continue;
+    }
+  }
+  print_moved(o.name, total);
+  return 0;
+}
+
+}  // namespace
+
 int run_channel(const Args& a) {
   channel::ChannelOptions o;
   o.source_qmgr = a.words[0];
@@ -281,6 +334,16 @@ int run_channel(const Args& a) {
     if (left >= 0) text += ", " + std::to_string(left) + " left";
     progress.show(text);
   };
+  if (a.has("--retry") && !a.has("--continuous"))
+    return fail("--retry goes with --continuous", kUsage);
+  if (a.has("--continuous")) {
+    if (a.has("--wait")) return fail("--continuous waits for ever; leave out --wait", kUsage);
+    std::int64_t retry_ms = 10000;
+    if (auto it = a.options.find("--retry"); it != a.options.end())
+      if (!parse_seconds("--retry", it->second, 100, 3600 * 1000, &retry_ms, &error))
+        return fail(error, kUsage);
+    return run_continuous_channel(o, retry_ms);
+  }
   if (o.wait.count() > 0) {
     catch_stop_signals();
     o.stop_requested = [] { return stop_signal() != 0; };
@@ -288,11 +351,7 @@ int run_channel(const Args& a) {
   channel::ChannelReport r = channel::run_channel(o);
   progress.clear();
   if (!r.ok) return fail("channel " + o.name + " stopped: " + r.error);
-  std::cout << "channel " << o.name << ": moved " << r.moved << " message(s)";
-  if (r.dead_lettered > 0) std::cout << ", " << r.dead_lettered << " to the dead-letter queue";
-  if (r.in_doubt_removed > 0)
-    std::cout << ", removed " << r.in_doubt_removed << " already delivered before an interruption";
-  std::cout << "\n";
+  print_moved(o.name, r);
   if (r.stopped_on_request)
     return fail("channel " + o.name + " stopped by " + stop_signal_name(), stopped_status());
   return 0;
@@ -360,7 +419,16 @@ int run_show(const Args& a) {
       if (!r.ok) return fail(r.error);
       for (const auto& each : all)
         if (each.id == q.id) q = each;
-      show_queue(out, q, json);
+      std::optional<Activity> activity;
+      if (q.get(QueueInt::kQueueType) == KXQT_LOCAL) {
+        admin::QueueMonitor m;
+        r = qm.read_monitor(q.id, &m);
+        if (!r.ok) return fail(r.error);
+        activity = activity_since_reset(
+            m, local_epoch_ms(q.text(QueueText::kCreationDate), q.text(QueueText::kCreationTime)),
+            epoch_now_ms());
+      }
+      show_queue(out, q, activity ? &*activity : nullptr, json);
     } else {
       std::vector<QueueDefinition> queues;
       std::vector<ConnectionInfo> connections;

@@ -81,6 +81,7 @@ const NumberOption kNumberOptions[] = {
     {"--trigger-priority", QueueInt::kTriggerMsgPriority, 0, kMaxPriority},
     {"--depth-high-limit", QueueInt::kDepthHighLimit, 0, 100},
     {"--depth-low-limit", QueueInt::kDepthLowLimit, 0, 100},
+    {"--service-interval", QueueInt::kServiceInterval, 0, kMaxServiceInterval},
 };
 
 // Values are given in the order of the attribute's 0, 1 and so on.
@@ -96,6 +97,7 @@ const ChoiceOption kChoiceOptions[] = {
     {"--depth-high-event", QueueInt::kDepthHighEvent, {"disabled", "enabled"}},
     {"--depth-low-event", QueueInt::kDepthLowEvent, {"disabled", "enabled"}},
     {"--depth-max-event", QueueInt::kDepthMaxEvent, {"disabled", "enabled"}},
+    {"--service-interval-event", QueueInt::kServiceIntervalEvent, {"none", "high", "ok"}},
 };
 
 // Options naming other objects; an empty value clears the name.

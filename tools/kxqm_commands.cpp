@@ -39,6 +39,11 @@ const char* const kQueueOptionsHelp =
     "  --depth-low-event enabled|disabled   an event when the depth falls to the low limit\n"
     "  --depth-low-limit PERCENT   the low limit, in percent of the maximum depth\n"
     "  --depth-max-event enabled|disabled   an event when the queue is full\n"
+    "  --service-interval MS  how long a message may wait for a getter, in\n"
+    "                         milliseconds (0-999999999)\n"
+    "  --service-interval-event high|ok|none  the service interval event watched for:\n"
+    "                         high when a message waited longer, ok when a get\n"
+    "                         after that is within it; each switches to the other\n"
     "  --description TEXT     description (at most 64 characters)\n";
 
 const char* const kQmgrOptionsHelp =
@@ -143,7 +148,9 @@ const std::vector<Command>& commands() {
        "show",
        "kxqm show [QM [QUEUE]] [--connections] [--json] [--names]",
        "Lists the queue managers, shows QM with a table of its queues, or shows\n"
-       "one queue with all its attributes.\n"
+       "one queue with all its attributes; for a local queue also the messages put\n"
+       "and got since its counters were last reset, the rate of each per second\n"
+       "over that time, and how long its oldest message has waited.\n"
        "  --connections          list the connections to QM instead: the process,\n"
        "                         machine and program of each, and when it connected\n"
        "  --json                 print JSON for scripts\n"
@@ -303,36 +310,49 @@ const std::vector<Command>& commands() {
        run_browse},
       {"Messages",
        "watch",
-       "kxqm watch QM [--interval SECONDS] [--count N] [--json]",
+       "kxqm watch QM [--interval SECONDS] [--count N] [--queues PATTERN] [--json]",
        "Shows the local queues of QM with their depth, maximum depth, how full\n"
-       "they are, how many handles have them open for input and output, and how\n"
-       "many messages on them are uncommitted, read again every interval.  On a\n"
-       "terminal the table is redrawn in place; otherwise each refresh is printed\n"
-       "after the last under a line with the time.  Ends after --count refreshes\n"
-       "or on Ctrl-C.\n"
+       "they are, how many handles have them open for input (IN) and output (OUT),\n"
+       "how many messages on them are uncommitted, how many were put and got\n"
+       "since the counters were last reset (PUT, GOT), how many per second since\n"
+       "the last refresh (PUT/S, GOT/S) and how long the oldest message has\n"
+       "waited (OLDEST), read again every interval.  On a terminal the table is\n"
+       "redrawn in place; otherwise each refresh is printed after the last under\n"
+       "a line with the time.  Ends after --count refreshes or on Ctrl-C.\n"
        "  --interval SECONDS     time between refreshes (0.1-3600, default 2)\n"
        "  --count N              stop after N refreshes\n"
+       "  --queues PATTERN       only the queues whose names match, as a shell pattern\n"
+       "                         ('DEMO.*'); several patterns comma-separated\n"
        "  --json                 print one JSON object per refresh, one per line\n",
-       {{"--interval", "--count"}, with_help({"--json"})},
+       {{"--interval", "--count", "--queues"}, with_help({"--json"})},
        1,
        1,
        run_watch},
       {"Channels",
        "channel",
-       "kxqm channel QM XMITQ TOQM [--name NAME] [--batch N] [--wait SECONDS]",
+       "kxqm channel QM XMITQ TOQM [--name NAME] [--batch N] [--wait SECONDS] [--continuous "
+       "[--retry SECONDS]]",
        "Moves the messages of transmission queue XMITQ on QM to their destination\n"
        "queues on queue manager TOQM, each exactly once, even when interrupted\n"
        "(run it again to finish).  A message that cannot be put on its destination\n"
-       "goes to TOQM's dead-letter queue with a header saying why; if that fails\n"
-       "too, the channel stops and the message stays on XMITQ.  Ends when XMITQ is\n"
+       "goes to TOQM's dead-letter queue with a header saying why (or is dropped,\n"
+       "when it was put with the report option discard-msg); if that fails too,\n"
+       "the channel stops and the message stays on XMITQ.  TOQM sends the reports\n"
+       "the messages ask for: confirm on arrival and exception.  Ends when XMITQ is\n"
        "empty; exit status 1 when the channel had to stop.  Ctrl-C (SIGINT) or\n"
        "SIGTERM during --wait stops it cleanly with 128 and the signal's number.\n"
        "On a terminal,\n"
        "standard error shows how many messages it has moved so far.\n"
        "  --name NAME            the channel's name (default: XMITQ, cut to 20 characters)\n"
        "  --batch N              messages per unit of work (1-10000, default 50)\n"
-       "  --wait SECONDS         wait this long for more messages before ending (default 0)\n",
-       {{"--name", "--batch", "--wait"}, with_help({})},
+       "  --wait SECONDS         wait this long for more messages before ending (default 0)\n"
+       "  --continuous           run until stopped, as a service: wait for messages\n"
+       "                         for as long as it runs, and when the channel has to\n"
+       "                         stop, say why on standard error and start it again\n"
+       "                         after --retry; SIGINT or SIGTERM end it with status 0\n"
+       "  --retry SECONDS        with --continuous: the pause before starting again\n"
+       "                         after a failure (0.1-3600, default 10)\n",
+       {{"--name", "--batch", "--wait", "--retry"}, with_help({"--continuous"})},
        3,
        3,
        run_channel},

@@ -36,15 +36,15 @@ std::string iso_utc(std::int64_t epoch_ms) {
   return std::string(buf) + millis;
 }
 
-std::string iso_local(std::string_view date, std::string_view time) {
+std::int64_t local_epoch_ms(std::string_view date, std::string_view time) {
   // "2024-05-01" and "12.00.00"
   if (date.size() != 10 || time.size() != 8 || date[4] != '-' || date[7] != '-' || time[2] != '.' ||
       time[5] != '.')
-    return "";
+    return -1;
   for (std::size_t at : {0, 5, 8})
-    if (!all_digits(date.substr(at, at == 0 ? 4 : 2))) return "";
+    if (!all_digits(date.substr(at, at == 0 ? 4 : 2))) return -1;
   for (std::size_t at : {0, 3, 6})
-    if (!all_digits(time.substr(at, 2))) return "";
+    if (!all_digits(time.substr(at, 2))) return -1;
   std::tm tm{};
   tm.tm_year = number_at(date, 0, 4) - 1900;
   tm.tm_mon = number_at(date, 5, 2) - 1;
@@ -53,12 +53,23 @@ std::string iso_local(std::string_view date, std::string_view time) {
   tm.tm_min = number_at(time, 3, 2);
   tm.tm_sec = number_at(time, 6, 2);
   tm.tm_isdst = -1;  // the zone's rules say whether summer time applied
-  if (std::mktime(&tm) == -1) return "";
+  const std::time_t seconds = std::mktime(&tm);
+  if (seconds == static_cast<std::time_t>(-1)) return -1;
+  return static_cast<std::int64_t>(seconds) * 1000;
+}
+
+std::string iso_local(std::string_view date, std::string_view time) {
+  const std::int64_t ms = local_epoch_ms(date, time);
+  if (ms < 0) return "";
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  localtime_r(&seconds, &tm);
   char buf[40];
   std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S%z", &tm);
-  std::string text = buf;  // ...+0200: ISO-8601 writes the offset as +02:00
+  // strftime writes the offset as +0200; ISO-8601 as +02:00.
+  const std::string text = buf;
   if (text.size() < 5) return "";
-  return text.insert(text.size() - 2, ":");
+  return text.substr(0, text.size() - 2) + ':' + text.substr(text.size() - 2);
 }
 
 std::string iso_put_time(std::string_view date, std::string_view time) {

@@ -29,6 +29,9 @@ std::string iso_utc(std::int64_t epoch_ms);
 // as ISO-8601 with the zone's offset ("2024-05-01T12:00:00+02:00"); ""
 // when they do not read as such.
 std::string iso_local(std::string_view date, std::string_view time);
+// The same local date and time as milliseconds since the epoch; -1 when
+// they do not read as such.
+std::int64_t local_epoch_ms(std::string_view date, std::string_view time);
 // A message's put date "YYYYMMDD" and time "HHMMSSTH" (UTC, hundredths)
 // as ISO-8601: "2024-05-01T12:00:00.25Z"; "" when they do not read as such.
 std::string iso_put_time(std::string_view date, std::string_view time);

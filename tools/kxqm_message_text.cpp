@@ -1,6 +1,8 @@
 // kxqm_message_text.cpp: a message as a line of text or hex, or as JSON.
 #include "kxqm_message_text.h"
 
+#include <cstdio>
+
 #include "engine/names.h"
 #include "kxqm_json.h"
 
@@ -48,6 +50,32 @@ std::string field_text(const char* field, std::size_t width) {
 }
 
 }  // namespace
+
+std::string printable(std::string_view text) {
+  std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                     text.size());
+  std::string out;
+  std::size_t i = 0;
+  while (i < data.size()) {
+    const std::size_t start = i;
+    long cp = next_code_point(data, &i);
+    char escaped[8];
+    if (cp < 0) {
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", data[start]);
+      out += escaped;
+      i = start + 1;
+    } else if (cp < 0x20 || cp == 0x7f) {
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(cp));
+      out += escaped;
+    } else if (cp >= 0x80 && cp <= 0x9f) {
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(cp));
+      out += escaped;
+    } else {
+      out.append(text.substr(start, i - start));
+    }
+  }
+  return out;
+}
 
 bool is_text(std::span<const std::uint8_t> data) {
   std::size_t i = 0;

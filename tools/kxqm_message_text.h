@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "kxic.h"
 #include "kxqm_json.h"
@@ -15,6 +16,13 @@ namespace kxqm::tool {
 // characters (C0, DEL or C1) other than tab.  Such data cannot move a
 // terminal's cursor or break the one-line-per-message listing.
 bool is_text(std::span<const std::uint8_t> data);
+
+// text for a terminal: well-formed UTF-8 stays as it is, but every
+// control character (C0, DEL, C1; tab and newline too) and every byte that
+// is not UTF-8 is shown escaped, as \xNN or \u00NN, so that a name or value
+// from the command line or a store cannot move the cursor or recolour
+// the terminal.
+std::string printable(std::string_view text);
 
 // One line (without its newline) for a message: the data itself when it
 // is text, else "hex:" followed by its hex digits; with force_hex the hex

@@ -129,6 +129,11 @@ bool report_options(const Args& a, KXMD* md, std::string* error) {
     }
     at = comma + 1;
   }
+  constexpr KXLONG kAnyReport = KXRO_COA | KXRO_COD | KXRO_EXPIRATION | KXRO_EXCEPTION;
+  if ((report & kAnyReport) != 0 && a.options.count("--reply-to") == 0) {
+    *error = "--report asks for reports, which go to the queue --reply-to names";
+    return false;
+  }
   md->Report = report;
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include "kxic.h"
 #include "kxqm_json.h"
+#include "kxqm_monitor.h"
 #include "kxqm_table.h"
 
 namespace kxqm::tool {
@@ -66,6 +67,8 @@ std::vector<Row> queue_rows(const QueueDefinition& q) {
   }
   static const char* const kTriggerTypes[] = {"none", "first", "every", "depth"};
   const std::int32_t trigger_type = q.get(QueueInt::kTriggerType);
+  static const char* const kServiceIntervalEvents[] = {"none", "high", "ok"};
+  const std::int32_t service_event = q.get(QueueInt::kServiceIntervalEvent);
   auto enabled = [&](const char* key, QueueInt a) {
     return text(key, q.get(a) ? "enabled" : "disabled");
   };
@@ -121,6 +124,10 @@ std::vector<Row> queue_rows(const QueueDefinition& q) {
            enabled("depth_low_event", QueueInt::kDepthLowEvent),
            number("depth_low_limit", q.get(QueueInt::kDepthLowLimit)),
            enabled("depth_max_event", QueueInt::kDepthMaxEvent),
+           text("service_interval_event", service_event >= KXQSIE_NONE && service_event <= KXQSIE_OK
+                                              ? kServiceIntervalEvents[service_event]
+                                              : "?"),
+           number("service_interval", q.get(QueueInt::kServiceInterval)),
            local_time("created", q.text(QueueText::kCreationDate),
                       q.text(QueueText::kCreationTime)),
        })
@@ -273,12 +280,36 @@ void show_process_list(std::ostream& out, const std::vector<ProcessDefinition>& 
   picked_table(out, {"PROCESS", "APPLTYPE", "APPLID"}, {"name", "appl_type", "appl_id"}, all);
 }
 
-void show_queue(std::ostream& out, const QueueDefinition& queue, bool json) {
+std::vector<Row> activity_rows(const Activity& a) {
+  auto rate = [](const char* key, const std::optional<double>& r) {
+    return Row{key, rate_text(r), r ? Json(*r) : Json(nullptr), true};
+  };
+  return {
+      number("put_count", a.put),
+      number("got_count", a.got),
+      Row{"counted_since", a.counted_since_ms > 0 ? iso_utc(a.counted_since_ms) : "-",
+          a.counted_since_ms > 0 ? Json(iso_utc(a.counted_since_ms)) : Json(nullptr), false},
+      rate("put_rate", a.put_rate),
+      rate("got_rate", a.got_rate),
+      Row{"oldest_age_seconds", a.oldest_age_ms ? age_text(*a.oldest_age_ms) : "-",
+          a.oldest_age_ms ? Json(*a.oldest_age_ms / 1000) : Json(nullptr), true},
+  };
+}
+
+void show_queue(std::ostream& out, const QueueDefinition& queue, const Activity* activity,
+                bool json) {
+  std::vector<Row> rows = queue_rows(queue);
+  if (activity != nullptr) {
+    // After the depth and handle counts, where a reader looks for them.
+    auto at = std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.key == "usage"; });
+    const std::vector<Row> more = activity_rows(*activity);
+    rows.insert(at, more.begin(), more.end());
+  }
   if (json) {
-    out << json_text(json_of(queue_rows(queue)), 2) << "\n";
+    out << json_text(json_of(rows), 2) << "\n";
     return;
   }
-  key_values(out, queue_rows(queue));
+  key_values(out, rows);
 }
 
 void show_connections(std::ostream& out, const std::vector<ConnectionInfo>& connections,

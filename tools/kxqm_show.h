@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kxqm_monitor.h"
 #include "store/definitions.h"
 #include "store/store.h"
 
@@ -20,7 +21,10 @@ void show_qmgr(std::ostream& out, const QmgrDefinition& qmgr, bool is_default,
 void show_process(std::ostream& out, const ProcessDefinition& process, bool json);
 void show_process_list(std::ostream& out, const std::vector<ProcessDefinition>& processes,
                        bool json);
-void show_queue(std::ostream& out, const QueueDefinition& queue, bool json);
+// activity, for a local queue, adds its put and got counts since the last
+// reset, rates and the age of its oldest message; null leaves them out.
+void show_queue(std::ostream& out, const QueueDefinition& queue, const Activity* activity,
+                bool json);
 // The connections registered on a queue manager: who is using it.
 void show_connections(std::ostream& out, const std::vector<ConnectionInfo>& connections, bool json);
 

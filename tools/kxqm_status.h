@@ -6,14 +6,17 @@
 #include <iostream>
 #include <string>
 
+#include "kxqm_message_text.h"
+
 namespace kxqm::tool {
 
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
-// Prints message as kxqm's one error line and returns status.
+// Prints message as kxqm's one error line and returns status.  Names and
+// values in it are shown with their control characters escaped.
 inline int fail(const std::string& message, int status = kFailed) {
-  std::cerr << "kxqm: " << message << "\n";
+  std::cerr << "kxqm: " << printable(message) << "\n";
   return status;
 }
 

@@ -5,6 +5,7 @@
 // (KXRC_CONNECTION_STOPPING) and the command reports how far it came.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace kxqm::tool {
@@ -17,5 +18,7 @@ int stop_signal();
 std::string stop_signal_name();
 // The exit status of a command ended by the signal: 128 and its number.
 int stopped_status();
+// Sleeps for ms, waking early when a stop signal came; true when one did.
+bool sleep_unless_stopped(std::int64_t ms);
 
 }  // namespace kxqm::tool

@@ -3,10 +3,12 @@
 // and the table drawn anew each time; otherwise every refresh is printed
 // after the last, with its time, or as one JSON object per line.  Ends
 // after --count refreshes or on Ctrl-C (SIGINT) or SIGTERM, with status 0.
+#include <fnmatch.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -14,6 +16,7 @@
 #include "engine/defaults.h"
 #include "kxic.h"
 #include "kxqm_json.h"
+#include "kxqm_monitor.h"
 #include "kxqm_status.h"
 #include "kxqm_stop_signals.h"
 #include "kxqm_table.h"
@@ -23,16 +26,6 @@ namespace kxqm::tool {
 
 namespace {
 
-// Sleeps for ms, waking early when a stop signal came.
-void pause_unless_stopped(std::int64_t ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!stop_signal() && std::chrono::steady_clock::now() < until) {
-    auto left = until - std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(
-        std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50)));
-  }
-}
-
 // The local time now, as "2024-05-01 12:00:00".
 std::string local_time() {
   std::time_t now = std::time(nullptr);
@@ -41,12 +34,6 @@ std::string local_time() {
   char buf[64];
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
   return buf;
-}
-
-std::int64_t now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
 }
 
 // One row of the watch: what a local queue holds and who has it open.
@@ -61,12 +48,62 @@ struct QueueDepth {
   std::int64_t open_input;
   std::int64_t open_output;
   std::int64_t uncommitted;
+  std::int64_t id;
+  std::int64_t created_ms;
+  Activity activity;  // filled in by read_activity
 };
 
-std::vector<QueueDepth> depths(const std::vector<QueueDefinition>& queues) {
+// Whether name matches one of the comma-separated shell patterns ("" matches all).
+bool wanted(const std::string& name, const std::string& patterns) {
+  if (patterns.empty()) return true;
+  std::size_t at = 0;
+  while (at <= patterns.size()) {
+    std::size_t comma = patterns.find(',', at);
+    if (comma == std::string::npos) comma = patterns.size();
+    const std::string pattern = patterns.substr(at, comma - at);
+    if (!pattern.empty() && fnmatch(pattern.c_str(), name.c_str(), 0) == 0) return true;
+    at = comma + 1;
+  }
+  return false;
+}
+
+// The counters of each queue at the last refresh, for the rates.
+struct Reading {
+  admin::QueueMonitor monitor;
+  std::int64_t at_ms = 0;
+};
+using Readings = std::map<std::int64_t, Reading>;
+
+// Reads each row's activity; rates over the time since the last reading
+// (none at the first).
+admin::Result read_activity(admin::QmgrAdmin& qm, std::vector<QueueDepth>* rows,
+                            Readings* readings) {
+  Readings now;
+  for (auto& row : *rows) {
+    admin::QueueMonitor m;
+    admin::Result r = qm.read_monitor(row.id, &m);
+    if (!r.ok) return r;
+    const std::int64_t at = epoch_now_ms();
+    auto before = readings->find(row.id);
+    if (before == readings->end()) {
+      row.activity = activity_since_reset(m, row.created_ms, at);
+      row.activity.put_rate.reset();
+      row.activity.got_rate.reset();
+    } else {
+      row.activity =
+          activity_between(before->second.monitor, before->second.at_ms, m, row.created_ms, at);
+    }
+    now[row.id] = {m, at};
+  }
+  *readings = std::move(now);
+  return admin::Result::success();
+}
+
+std::vector<QueueDepth> depths(const std::vector<QueueDefinition>& queues,
+                               const std::string& patterns) {
   std::vector<QueueDepth> out;
   for (const auto& q : queues) {
-    if (q.get(QueueInt::kQueueType) != KXQT_LOCAL) continue;
+    if (q.get(QueueInt::kQueueType) != KXQT_LOCAL || !wanted(q.name, patterns)) continue;
     const bool transmission = q.get(QueueInt::kUsage) == KXUS_TRANSMISSION;
     std::string type = transmission ? "transmission" : "local";
     std::string definition = "predefined";
@@ -82,8 +119,11 @@ std::vector<QueueDepth> depths(const std::vector<QueueDefinition>& queues) {
     const std::int64_t depth = q.current_depth;
     const int percent =
         max > 0 ? static_cast<int>(std::clamp<std::int64_t>(depth * 100 / max, 0, 100)) : 0;
-    out.push_back({q.name, type, transmission ? "transmission" : "normal", definition, depth, max,
-                   percent, q.open_input_count, q.open_output_count, q.uncommitted_count});
+    out.push_back(
+        {q.name, type, transmission ? "transmission" : "normal", definition, depth, max, percent,
+         q.open_input_count, q.open_output_count, q.uncommitted_count, q.id,
+         local_epoch_ms(q.text(QueueText::kCreationDate), q.text(QueueText::kCreationTime)),
+         Activity{}});
   }
   return out;
 }
@@ -99,30 +139,47 @@ std::string full_bar(int percent) {
 }
 
 void print_depth_table(std::ostream& out, const std::vector<QueueDepth>& rows) {
-  const std::vector<Column> columns = {{"QUEUE", false},   {"TYPE", false},      {"DEPTH", true},
-                                       {"MAXDEPTH", true}, {"FULL", false},      {"IN", true},
-                                       {"OUT", true},      {"UNCOMMITTED", true}};
+  // IN and OUT: handles open for input and output; PUT and GOT: messages
+  // since the counters were reset; PUT/S and GOT/S: per second since the
+  // last refresh; OLDEST: how long the oldest message has waited.
+  const std::vector<Column> columns = {
+      {"QUEUE", false}, {"TYPE", false}, {"DEPTH", true},       {"MAXDEPTH", true}, {"FULL", false},
+      {"IN", true},     {"OUT", true},   {"UNCOMMITTED", true}, {"PUT", true},      {"GOT", true},
+      {"PUT/S", true},  {"GOT/S", true}, {"OLDEST", true}};
   std::vector<std::vector<std::string>> cells;
   for (const auto& r : rows)
     cells.push_back({r.name, r.type, std::to_string(r.depth), std::to_string(r.max_depth),
                      full_bar(r.percent), std::to_string(r.open_input),
-                     std::to_string(r.open_output), std::to_string(r.uncommitted)});
+                     std::to_string(r.open_output), std::to_string(r.uncommitted),
+                     std::to_string(r.activity.put), std::to_string(r.activity.got),
+                     rate_text(r.activity.put_rate), rate_text(r.activity.got_rate),
+                     r.activity.oldest_age_ms ? age_text(*r.activity.oldest_age_ms) : "-"});
   print_table(out, columns, cells);
 }
 
 std::string depth_json(const std::string& qmgr, const std::vector<QueueDepth>& rows) {
-  Json frame = {{"time", iso_utc(now_ms())}, {"qmgr", qmgr}, {"queues", Json::array()}};
-  for (const auto& r : rows)
-    frame["queues"].push_back({{"name", r.name},
-                               {"type", "local"},
-                               {"usage", r.usage},
-                               {"definition", r.definition},
-                               {"depth", r.depth},
-                               {"max_depth", r.max_depth},
-                               {"percent_full", r.percent},
-                               {"open_input", r.open_input},
-                               {"open_output", r.open_output},
-                               {"uncommitted", r.uncommitted}});
+  Json frame = {{"time", iso_utc(epoch_now_ms())}, {"qmgr", qmgr}, {"queues", Json::array()}};
+  auto optional = [](const auto& v) { return v ? Json(*v) : Json(nullptr); };
+  for (const auto& r : rows) {
+    const Activity& a = r.activity;
+    frame["queues"].push_back(
+        {{"name", r.name},
+         {"type", "local"},
+         {"usage", r.usage},
+         {"definition", r.definition},
+         {"depth", r.depth},
+         {"max_depth", r.max_depth},
+         {"percent_full", r.percent},
+         {"open_input", r.open_input},
+         {"open_output", r.open_output},
+         {"uncommitted", r.uncommitted},
+         {"put_count", a.put},
+         {"got_count", a.got},
+         {"counted_since", a.counted_since_ms > 0 ? Json(iso_utc(a.counted_since_ms)) : Json()},
+         {"put_rate", optional(a.put_rate)},
+         {"got_rate", optional(a.got_rate)},
+         {"oldest_age_seconds", a.oldest_age_ms ? Json(*a.oldest_age_ms / 1000) : Json(nullptr)}});
+  }
   return json_text(frame);
 }
 
@@ -150,6 +207,9 @@ int run_watch(const Args& a) {
   }
   const bool json = a.has("--json");
   const bool terminal = !json && isatty(STDOUT_FILENO) == 1;
+  const std::string patterns = a.options.count("--queues") ? a.options.at("--queues") : "";
+  if (a.options.count("--queues") && patterns.find_first_not_of(',') == std::string::npos)
+    return fail("--queues needs one or more patterns such as 'DEMO.*', comma-separated", kUsage);
 
   std::unique_ptr<admin::QmgrAdmin> qm;
   admin::Result r = admin::QmgrAdmin::open(qmgr, &qm);
@@ -157,10 +217,10 @@ int run_watch(const Args& a) {
   catch_stop_signals();
   if (terminal) std::cout << "\x1b[?25l";  // no cursor blinking over the table
   int status = 0;
+  Readings readings;
   for (long shown = 0; !stop_signal() && (count < 0 || shown < count); ++shown) {
     if (shown > 0) {
-      pause_unless_stopped(interval_ms);
-      if (stop_signal()) break;
+      if (sleep_unless_stopped(interval_ms)) break;
     }
     std::vector<QueueDefinition> queues;
     r = qm->list_queues(&queues);
@@ -168,7 +228,12 @@ int run_watch(const Args& a) {
       status = fail(r.error);
       break;
     }
-    const std::vector<QueueDepth> rows = depths(queues);
+    std::vector<QueueDepth> rows = depths(queues, patterns);
+    r = read_activity(*qm, &rows, &readings);
+    if (!r.ok) {
+      status = fail(r.error);
+      break;
+    }
     std::ostringstream frame;
     if (json) {
       frame << depth_json(qmgr, rows) << "\n";

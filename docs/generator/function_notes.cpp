@@ -11,34 +11,6 @@ namespace zolka_docs {
 
 namespace {
 
-using zolka::kGetOptionsLayout;
-using zolka::kMessageDescriptorLayout;
-using zolka::kObjectDescriptorLayout;
-using zolka::kPutOptionsLayout;
-
-constexpr StemUse kOpenStems[] = {
-    {0, StemRole::kRecordIn, &kObjectDescriptorLayout},
-    {3, StemRole::kRecordOut, &kObjectDescriptorLayout},
-};
-constexpr StemUse kPutStems[] = {
-    {1, StemRole::kMessageIn},
-    {2, StemRole::kRecordIn, &kMessageDescriptorLayout},
-    {3, StemRole::kRecordOut, &kMessageDescriptorLayout},
-    {4, StemRole::kRecordIn, &kPutOptionsLayout},
-    {5, StemRole::kRecordOut, &kPutOptionsLayout},
-};
-constexpr StemUse kGetStems[] = {
-    {1, StemRole::kMessageOut},
-    {2, StemRole::kRecordIn, &kMessageDescriptorLayout},
-    {3, StemRole::kRecordOut, &kMessageDescriptorLayout},
-    {4, StemRole::kRecordIn, &kGetOptionsLayout},
-    {5, StemRole::kRecordOut, &kGetOptionsLayout},
-};
-constexpr StemUse kBrowseStems[] = {{1, StemRole::kMessageOut}};
-constexpr StemUse kHxtStems[] = {{0, StemRole::kMessageIn}, {1, StemRole::kHeaderOut}};
-constexpr StemUse kEventStems[] = {{0, StemRole::kMessageIn}, {1, StemRole::kEventOut}};
-constexpr StemUse kTmStems[] = {{0, StemRole::kMessageIn}, {1, StemRole::kTriggerOut}};
-
 constexpr char kClientResult[] =
     "After the call to the queue manager the result is the reason code, the completion code, "
     "the reason code again, the function's name and a word for the completion code: `OK`, "
@@ -56,8 +28,7 @@ const FunctionNotes kNotes[] = {
      "`KXRC_NO_MSG_AVAILABLE` ...) and the reason-code map `ZOLKA.RCMAP.n` as variables of the "
      "calling script, sets the five status variables to 0, and registers the other sixteen "
      "functions. The script registers `ZOLKAINIT` itself with `RxFuncAdd`.",
-     "Always the same line, whatever the arguments (they are ignored).",
-     {},
+     "Always the same line, whatever the arguments (they are ignored).", FieldsStem::kNone,
      "Calling `ZOLKAINIT` again is harmless: the constants are published anew and the "
      "registrations, already made, are kept. `ZOLKAINIT` does not set the status variables from "
      "its own result; they hold 0 afterwards.",
@@ -69,9 +40,7 @@ const FunctionNotes kNotes[] = {
     {"ZOLKACONS",
      "Publishes the interface constants and the reason-code map again, for a script that has "
      "overwritten some of them, and sets the status variables to 0.",
-     "Always the same line; the arguments are ignored.",
-     {},
-     "",
+     "Always the same line; the arguments are ignored.", FieldsStem::kNone, "",
      "KXOO_OUTPUT = 'changed'\n"
      "say ZOLKACONS()\n"
      "say KXOO_OUTPUT\n",
@@ -81,7 +50,7 @@ const FunctionNotes kNotes[] = {
      "Removes the registration of all seventeen functions, `ZOLKAINIT` included, and retires "
      "the package mutex. Connections and open objects are left as they are: disconnect first.",
      "Always the same line; the arguments are ignored. The status variables keep their values.",
-     {},
+     FieldsStem::kNone,
      "To use the package again, the script registers and calls `ZOLKAINIT` once more, which "
      "makes the mutex usable again.",
      "say ZOLKATERM()\n"
@@ -96,7 +65,7 @@ const FunctionNotes kNotes[] = {
      "After the connect call the result is the reason code, the completion code, the reason "
      "code, `ZOLKACONN`, the queue manager's name, the completion word and `(thread n)` with "
      "the calling thread's number, followed by a blank.",
-     {},
+     FieldsStem::kNone,
      "The name is passed on as written: no case folding, no trimming. A connect that the "
      "queue manager refuses (for example `2058`, `KXRC_Q_MGR_NAME_ERROR`, for a queue manager "
      "that does not exist) leaves the thread unconnected.",
@@ -110,10 +79,8 @@ const FunctionNotes kNotes[] = {
      "0 ZOLKACONN\n"
      "-98 0 0 ZOLKACONN Already Connected to a QM \n"
      "2058 2 2058 ZOLKACONN NO.SUCH.QM FAILED\n"},
-    {"ZOLKADISC",
-     "Closes every object the calling thread still has open and ends its connection.",
-     kClientResult,
-     {},
+    {"ZOLKADISC", "Closes every object the calling thread still has open and ends its connection.",
+     kClientResult, FieldsStem::kNone,
      "The outcome reported is that of ending the connection; the closes are not reported. "
      "Afterwards all the thread's handles are invalid and the thread may connect again.",
      "call ZOLKACONN 'DEMO.QM'\n"
@@ -125,8 +92,7 @@ const FunctionNotes kNotes[] = {
     {"ZOLKACMIT",
      "Commits the calling thread's unit of work: messages put and got with the syncpoint "
      "options (`KXPMO_SYNCPOINT`, `KXGMO_SYNCPOINT`) become final.",
-     kClientResult,
-     {},
+     kClientResult, FieldsStem::kNone,
      "The unit of work belongs to the connection: the commit goes through the thread's "
      "lowest-numbered open object, or through its connection record when it has no object "
      "open (so work got or put under syncpoint before the last `ZOLKACLOSE` is still "
@@ -145,8 +111,7 @@ const FunctionNotes kNotes[] = {
     {"ZOLKABACK",
      "Backs out the calling thread's unit of work: messages put under syncpoint are withdrawn "
      "and messages got under syncpoint return to their queues.",
-     kClientResult,
-     {},
+     kClientResult, FieldsStem::kNone,
      "Like `ZOLKACMIT`, it goes through the thread's open object or, with none open, "
      "through its connection record: a get under syncpoint whose handle was closed is "
      "still backed out, and `ZOLKADISC` does not commit it afterwards.",
@@ -164,7 +129,7 @@ const FunctionNotes kNotes[] = {
     {"ZOLKAOPEN",
      "Opens a queue (or the queue manager itself) on the calling thread's connection and gives "
      "the script a handle for it, a number from 1 to 100 that the other object functions take.",
-     kClientResult, kOpenStems,
+     kClientResult, FieldsStem::kNone,
      "The first argument is either the name of an object descriptor stem, ending in a period, "
      "or simply the name of a queue. The handle variable and the output stem are written only "
      "when the open succeeded.",
@@ -176,10 +141,8 @@ const FunctionNotes kNotes[] = {
      "0 0 0 ZOLKAOPEN OK\n"
      "handle 1 type 1 name DEMO.QUEUE\n"
      "2085 2 2085 ZOLKAOPEN FAILED\n"},
-    {"ZOLKACLOSE",
-     "Closes an object that `ZOLKAOPEN` opened on the calling thread.",
-     kClientResult,
-     {},
+    {"ZOLKACLOSE", "Closes an object that `ZOLKAOPEN` opened on the calling thread.", kClientResult,
+     FieldsStem::kNone,
      "The handle is given up whatever the queue manager answers: closing it a second time "
      "answers `Invalid handle`.",
      "call ZOLKACONN 'DEMO.QM'\n"
@@ -193,7 +156,7 @@ const FunctionNotes kNotes[] = {
      "Puts one message on an object opened for output. The message is taken from a data stem; "
      "its descriptor and the put options come from two stems and are returned, as the queue "
      "manager completed them (the message identifier, for one), in two more.",
-     kClientResult, kPutStems,
+     kClientResult, FieldsStem::kNone,
      "The length comes only from the data stem's 0 variable, so messages may hold any bytes, "
      "NULs included. A length beyond the bytes the 1 variable holds is refused; a shorter one "
      "puts the first bytes only. The input and output stems may be the same stem. The output "
@@ -216,7 +179,7 @@ const FunctionNotes kNotes[] = {
      "the 0 variable. The input descriptor selects the message (by its identifiers), the get "
      "options say how (waiting, syncpoint, truncation), and both come back as the queue "
      "manager left them.",
-     kClientResult, kGetStems,
+     kClientResult, FieldsStem::kNone,
      "A message longer than the buffer is refused with `KXRC_TRUNCATED_MSG_FAILED` and stays "
      "on the queue, unless the options accept truncation; either way the 0 variable tells its "
      "full length and the 1 variable holds what fitted. Set the 0 variable before every call: "
@@ -244,7 +207,7 @@ const FunctionNotes kNotes[] = {
     {"ZOLKABROWSE",
      "Reads the next message of a queue without removing it: each call moves the object's "
      "browse cursor one message on. The object must have been opened with `KXOO_BROWSE`.",
-     kClientResult, kBrowseStems,
+     kClientResult, FieldsStem::kNone,
      "No descriptor or options are taken or returned: every call asks for the next message, "
      "does not wait, and accepts a message longer than the buffer (its first bytes arrive, "
      "the 0 variable tells the full length, and the cursor moves on). The end of the queue "
@@ -270,8 +233,7 @@ const FunctionNotes kNotes[] = {
     {"ZOLKAINQ",
      "Inquires one attribute of an object opened with `KXOO_INQUIRE`, named by its selector "
      "(`KXIA_` for integer attributes, `KXCA_` for character attributes), into a variable.",
-     kClientResult,
-     {},
+     kClientResult, FieldsStem::kNone,
      "An integer attribute arrives as an unsigned decimal number (so -1 reads 4294967295); a "
      "character attribute arrives at its full length, blank padded. The queue manager page "
      "lists which attributes each object has.",
@@ -291,8 +253,7 @@ const FunctionNotes kNotes[] = {
      "Sets one attribute of an object opened with `KXOO_SET`: an integer attribute from a "
      "number, or the trigger data (`KXCA_TRIGGER_DATA`), the one character attribute that can "
      "be set.",
-     kClientResult,
-     {},
+     kClientResult, FieldsStem::kNone,
      "The setting is the value itself, not the name of a variable. Trigger data longer than "
      "64 characters is cut to 64. Which attributes the queue manager lets applications set is "
      "on the queue manager page.",
@@ -315,7 +276,7 @@ const FunctionNotes kNotes[] = {
      "Takes apart the header at the front of a message: a dead-letter header (`DLH`), which "
      "the queue manager puts before a message it could not deliver, or a transmission-queue "
      "header (`XQH`), which carries a message towards another queue manager.",
-     kDecoderResult, kHxtStems,
+     kDecoderResult, FieldsStem::kHeader,
      "The output stem receives the header's fields, and in its 0 and 1 variables the data "
      "that follows the header, so it can be handed straight to another decoder. For a "
      "transmission-queue header the output stem also receives the embedded message "
@@ -339,7 +300,7 @@ const FunctionNotes kNotes[] = {
      "Takes apart an event message, which the queue manager puts on an event queue when "
      "something noteworthy happens (a queue filling up, a channel stopping): its type, its "
      "reason and each of its parameters under a short name.",
-     kDecoderResult, kEventStems,
+     kDecoderResult, FieldsStem::kEvent,
      "`TYPE` is always `EVENT`; `NAME` is the short name of the event type and `REA` its "
      "reason code. Each parameter is set under its short name (the stems page lists them); a "
      "parameter without one is set under its identifier in decimal. A list parameter gives "
@@ -362,7 +323,7 @@ const FunctionNotes kNotes[] = {
     {"ZOLKATM",
      "Takes apart a trigger: either a trigger message, which a trigger monitor gets from an "
      "initiation queue, or the trigger data string that a triggered script is started with.",
-     kDecoderResult, kTmStems,
+     kDecoderResult, FieldsStem::kTrigger,
      "A first argument ending in a period names a data stem holding a trigger message; then "
      "the output stem also receives `PL`, the trigger data string to start the application "
      "with, carrying the name of the queue manager the calling thread is connected to (blanks "

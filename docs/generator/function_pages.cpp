@@ -1,6 +1,8 @@
 // function_pages.cpp: one page per REXX function: its call, arguments with
 // their failure texts, the stems it reads and writes with every suffix, its
 // result, its whole failure table, its trace category and an example.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "decoders/event_names.h"
@@ -46,11 +48,21 @@ std::vector<std::string> coded(const std::vector<std::string>& words) {
   return out;
 }
 
-std::string record_stem(const zolka::FunctionSpec& spec, const StemUse& use) {
-  const zolka::RecordLayout& layout = *use.layout;
-  const bool reads = use.role == StemRole::kRecordIn;
-  std::string text = "### " + code(spec.args[use.argument].name) + " (argument " +
-                     std::to_string(use.argument + 1) + "): " + record_title(layout) + ", " +
+// "### `vdata` (argument 2): "
+std::string stem_heading(const zolka::FunctionSpec& spec, size_t index) {
+  return "### " + code(spec.args[index].name) + " (argument " + std::to_string(index + 1) + "): ";
+}
+
+std::string record_stem(const zolka::FunctionSpec& spec, size_t index) {
+  const zolka::ArgSpec& arg = spec.args[index];
+  if (arg.layout == nullptr) {
+    std::fprintf(stderr, "zolka_docgen: argument %zu of %s holds a record but names no layout\n",
+                 index + 1, spec.name);
+    std::abort();
+  }
+  const zolka::RecordLayout& layout = *arg.layout;
+  const bool reads = arg.role == zolka::ArgRole::kRecordIn;
+  std::string text = stem_heading(spec, index) + record_title(layout) + ", " +
                      (reads ? "read" : "written") + "\n\n";
   if (reads) {
     text += "Suffixes read: " + joined(coded(read_suffixes(layout))) +
@@ -68,26 +80,28 @@ std::string record_stem(const zolka::FunctionSpec& spec, const StemUse& use) {
          ") for each field.\n\n";
 }
 
-std::string suffix_list(std::span<const zolka::HeaderField> fields) {
+std::string suffix_list(std::span<const zolka::MessageField> fields) {
   std::vector<std::string> words;
   for (const auto& f : fields) words.push_back(f.suffix);
   return joined(coded(words));
 }
 
-std::string special_stem(const zolka::FunctionSpec& spec, const StemUse& use) {
-  const std::string heading = "### " + code(spec.args[use.argument].name) + " (argument " +
-                              std::to_string(use.argument + 1) + "): ";
-  switch (use.role) {
-    case StemRole::kMessageIn:
-      return heading + "data stem, read\n\n" +
-             "The stem's `0` variable holds the length in bytes, its `1` variable the bytes. "
-             "See [Data stems](../stems.md#data-stems).\n\n";
-    case StemRole::kMessageOut:
-      return heading + "data stem, read and written\n\n" +
-             "On entry the stem's `0` variable gives the buffer size in bytes (unset counts as "
-             "0). On return it holds the message's full length, and the `1` variable holds "
-             "the bytes that fitted the buffer. See [Data stems](../stems.md#data-stems).\n\n";
-    case StemRole::kHeaderOut: {
+std::string data_stem(const zolka::FunctionSpec& spec, size_t index) {
+  if (spec.args[index].role == zolka::ArgRole::kDataIn) {
+    return stem_heading(spec, index) + "data stem, read\n\n" +
+           "The stem's `0` variable holds the length in bytes, its `1` variable the bytes. "
+           "See [Data stems](../stems.md#data-stems).\n\n";
+  }
+  return stem_heading(spec, index) + "data stem, read and written\n\n" +
+         "On entry the stem's `0` variable gives the buffer size in bytes (unset counts as "
+         "0). On return it holds the message's full length, and the `1` variable holds "
+         "the bytes that fitted the buffer. See [Data stems](../stems.md#data-stems).\n\n";
+}
+
+std::string fields_stem(const zolka::FunctionSpec& spec, size_t index, FieldsStem fields) {
+  const std::string heading = stem_heading(spec, index);
+  switch (fields) {
+    case FieldsStem::kHeader: {
       std::vector<std::string> md = write_suffixes(zolka::kMessageDescriptorLayout);
       return heading + "header stem, written\n\n" + "For a dead-letter header: " +
              suffix_list(zolka::header_fields(zolka::HeaderKind::kDeadLetter)) +
@@ -98,14 +112,14 @@ std::string special_stem(const zolka::FunctionSpec& spec, const StemUse& use) {
              "length and bytes of the data after the header, and `ZLIST` lists the suffixes. "
              "See [Header stems](../stems.md#header-stems).\n\n";
     }
-    case StemRole::kEventOut:
+    case FieldsStem::kEvent:
       return heading + "event stem, written\n\n" +
              "`TYPE` (`EVENT`), `NAME` (the event type's short name), `REA` (the reason), one "
              "variable per parameter under its short name (lists as `name.0`, `name.1` ...), "
              "and `ZLIST`. See [Event stems](../stems.md#event-stems) for the " +
              std::to_string(zolka::event_type_names().size()) + " event types and " +
              std::to_string(zolka::parameter_short_names().size()) + " parameter names.\n\n";
-    case StemRole::kTriggerOut: {
+    case FieldsStem::kTrigger: {
       std::vector<std::string> message, data;
       for (const auto& f : zolka::trigger_message_fields()) message.push_back(f.suffix);
       for (const auto& f : zolka::trigger_data_fields()) data.push_back(f.suffix);
@@ -115,22 +129,41 @@ std::string special_stem(const zolka::FunctionSpec& spec, const StemUse& use) {
              " and `ZLIST`. Blank character fields are not set. See [Trigger "
              "stems](../stems.md#trigger-stems).\n\n";
     }
-    case StemRole::kRecordIn:
-    case StemRole::kRecordOut:
+    case FieldsStem::kNone:
       break;
   }
-  return "";
+  std::fprintf(stderr, "zolka_docgen: the notes of %s do not say what its stem receives\n",
+               spec.name);
+  std::abort();
 }
 
+// The stem arguments, in argument order, each as its role says.
 std::string stems_section(const zolka::FunctionSpec& spec, const FunctionNotes& notes) {
-  if (notes.stems.empty()) return "";
-  std::string text =
-      "## Stems\n\nA stem argument is the stem's name with its period (`md.`); each variable "
-      "is that name followed directly by a suffix (`md.PRI`).\n\n";
-  for (const StemUse& use : notes.stems) {
-    text += use.layout ? record_stem(spec, use) : special_stem(spec, use);
+  std::string stems;
+  for (size_t i = 0; i < spec.args.size(); ++i) {
+    switch (spec.args[i].role) {
+      case zolka::ArgRole::kRecordIn:
+      case zolka::ArgRole::kRecordOut:
+        stems += record_stem(spec, i);
+        break;
+      case zolka::ArgRole::kDataIn:
+      case zolka::ArgRole::kDataInOut:
+        stems += data_stem(spec, i);
+        break;
+      case zolka::ArgRole::kFieldsOut:
+        stems += fields_stem(spec, i, notes.fields);
+        break;
+      case zolka::ArgRole::kText:
+      case zolka::ArgRole::kNumber:
+      case zolka::ArgRole::kHandle:
+      case zolka::ArgRole::kVariable:
+        break;
+    }
   }
-  return text;
+  if (stems.empty()) return "";
+  return "## Stems\n\nA stem argument is the stem's name with its period (`md.`); each variable "
+         "is that name followed directly by a suffix (`md.PRI`).\n\n" +
+         stems;
 }
 
 std::string failures_section(const zolka::FunctionSpec& spec) {

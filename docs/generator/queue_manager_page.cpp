@@ -1,15 +1,19 @@
 // queue_manager_page.cpp: the queue manager behind the package: its
 // objects and system queues, its limits, every attribute selector with the
 // objects that have it and the values new objects start with (all read from
-// the queue manager's own tables and defaults), and the reason codes it
-// returns with their meanings.
+// the queue manager's own tables and defaults), the messages it sends of its
+// own accord (report options from its report table, event and parameter
+// short names from the package's), and the reason codes it returns with
+// their meanings.
 #include <algorithm>
 #include <string>
 
 #include "constant_names.h"
 #include "core/constant_table.h"
+#include "decoders/event_names.h"
 #include "engine/attributes.h"
 #include "engine/defaults.h"
+#include "engine/reports.h"
 #include "markdown.h"
 #include "reference.h"
 
@@ -36,7 +40,8 @@ constexpr char kIntroduction[] =
     "| local queue | `KXOT_Q` | holds messages |\n"
     "| model queue | `KXOT_Q` | a pattern: opening it creates a dynamic local queue, named "
     "by `od.DQM` (an ending `*` is replaced by a unique suffix), temporary or permanent as "
-    "the model's `KXIA_DEFINITION_TYPE` says; `od.DQN` returns its name |\n"
+    "the model's `KXIA_DEFINITION_TYPE` says; the new queue's name comes back in the output "
+    "descriptor's `od.ON` |\n"
     "| alias queue | `KXOT_Q` | another name for a local or remote queue |\n"
     "| remote queue | `KXOT_Q` | a local definition of a queue on another queue manager: "
     "messages put to it wait on a transmission queue, each behind a transmission-queue "
@@ -56,7 +61,8 @@ constexpr SystemQueue kSystemQueues[] = {
     {kxqm::kDefaultModelQueue, "the model for temporary dynamic queues"},
     {kxqm::kCommandQueue, "the queue manager's command input queue"},
     {kxqm::kQmgrEventQueue, "queue-manager events (`ZOLKAEVENT`)"},
-    {kxqm::kPerfmEventQueue, "performance events: queue depth and queue full"},
+    {kxqm::kPerfmEventQueue,
+     "performance events: queue depth, queue full and queue service interval"},
     {kxqm::kChannelEventQueue, "channel events"},
     {kxqm::kDefaultInitiationQueue, "trigger messages (`ZOLKATM`)"},
 };
@@ -208,6 +214,170 @@ std::string reasons_section() {
          table.text() + "\n";
 }
 
+// What the queue manager sends of its own accord: reports, events, trigger
+// messages, dead letters and transmission messages.
+std::string reports_section() {
+  struct KindText {
+    kxqm::ReportKind kind;
+    const char* report;
+    const char* when;
+  };
+  constexpr KindText kKinds[] = {
+      {kxqm::ReportKind::kCoa, "confirm on arrival",
+       "the message is placed on its destination queue: by the put, or by the queue manager that "
+       "receives it over a channel; under syncpoint, when the unit of work is committed"},
+      {kxqm::ReportKind::kCod, "confirm on delivery",
+       "an application gets the message (a browse is no delivery); under syncpoint, when the "
+       "unit of work is committed"},
+      {kxqm::ReportKind::kExpiration, "expiration",
+       "the message is discarded because its expiry has passed, by the get or browse that came "
+       "to it"},
+      {kxqm::ReportKind::kException, "exception",
+       "a channel cannot put the message on its destination queue; the feedback is the reason"},
+  };
+  Table table({"Report", "Options", "Feedback", "Sent when"});
+  for (const kxqm::ReportFamily& f : kxqm::report_families()) {
+    for (const KindText& k : kKinds) {
+      if (k.kind != f.kind) continue;
+      std::vector<std::string> options;
+      for (KXLONG option : {f.plain, f.with_data, f.with_full_data})
+        options.push_back(code(names_with_value({"KXRO_"}, option).front()));
+      const std::string feedback = f.feedback == KXFB_NONE
+                                       ? "the reason code"
+                                       : code(names_with_value({"KXFB_"}, f.feedback).front());
+      table.row({k.report, joined(options, ", "), feedback, k.when});
+    }
+  }
+  return "## Messages it sends\n\n"
+         "### Report messages\n\n"
+         "A message asks for reports with report options in its descriptor (`md.REP`) and names "
+         "where they go with its reply-to queue and queue manager (`md.RTOQ`, `md.RTOQM`); a "
+         "put that asks for reports without a reply-to queue fails with "
+         "`KXRC_MISSING_REPLY_TO_Q`.\n\n" +
+         table.text() +
+         "\nThe plain option asks for a report without data, `_WITH_DATA` for one with the "
+         "first 100 bytes of the message, `_WITH_FULL_DATA` for one with all of it (for a get "
+         "that accepted a truncated message: what the getter received). A report has message "
+         "type `KXMT_REPORT`; a new message identifier, or the message's own with "
+         "`KXRO_PASS_MSG_ID`; the message's identifier as correlation identifier, or its "
+         "correlation identifier with `KXRO_PASS_CORREL_ID`; the message's priority, "
+         "persistence and identity context (user identifier, accounting token, application "
+         "identity data); put application type `KXAT_QMGR` with the queue manager's name; the "
+         "message's format, encoding and character set when it carries data; no expiry; no "
+         "report options and a blank reply-to queue on the queue manager that sent it.\n\n"
+         "It goes to the reply-to queue as a put with that queue and queue manager would, "
+         "through a transmission queue to another queue manager; one that cannot be put there "
+         "goes to the dead-letter queue behind a dead-letter header giving the reason, and one "
+         "that cannot go there either is dropped: a report never changes the outcome of the "
+         "call that caused it. Reports on work outside a unit of work are sent at once; on work "
+         "under syncpoint, within the unit of work as it is committed. A report is never "
+         "reported on, and a message behind a dead-letter or transmission header is on its "
+         "way: getting it confirms nothing. `KXRO_DISCARD_MSG` drops a message a channel cannot "
+         "deliver instead of dead-lettering it. Other report options: those in "
+         "`KXRO_REJECT_UNSUP_MASK`, those in `KXRO_ACCEPT_UNSUP_IF_XMIT_MASK` on a message for "
+         "this queue manager, and a `_WITH_DATA` or `_WITH_FULL_DATA` part without its report "
+         "are refused with `KXRC_REPORT_OPTIONS_ERROR`; the rest of `KXRO_ACCEPT_UNSUP_MASK` "
+         "is ignored with the warning `KXRC_UNKNOWN_REPORT_OPTION`.\n\n";
+}
+
+std::string events_section() {
+  struct Event {
+    KXLONG reason;
+    std::string_view queue;
+    const char* switched_by;
+    const char* when;
+    std::vector<KXLONG> parameters;
+  };
+  const std::vector<KXLONG> application = {KXIA_APPL_TYPE, KXCACF_APPL_NAME};
+  auto with = [](std::vector<KXLONG> a, const std::vector<KXLONG>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<KXLONG> statistics = {KXCA_Q_MGR_NAME,       KXCA_BASE_Q_NAME,
+                                          KXIA_TIME_SINCE_RESET, KXIA_HIGH_Q_DEPTH,
+                                          KXIA_MSG_ENQ_COUNT,    KXIA_MSG_DEQ_COUNT};
+  const std::vector<Event> events = {
+      {KXRC_GET_INHIBITED, kxqm::kQmgrEventQueue, "`KXIA_INHIBIT_EVENT`",
+       "a get is refused because gets are inhibited",
+       with({KXCA_Q_MGR_NAME, KXCA_Q_NAME}, application)},
+      {KXRC_PUT_INHIBITED, kxqm::kQmgrEventQueue, "`KXIA_INHIBIT_EVENT`",
+       "a put is refused because puts are inhibited",
+       with({KXCA_Q_MGR_NAME, KXCA_Q_NAME}, application)},
+      {KXRC_UNKNOWN_OBJECT_NAME, kxqm::kQmgrEventQueue, "`KXIA_LOCAL_EVENT`",
+       "an open names an object that does not exist (with the queue manager it was named with, "
+       "if any)",
+       with(with({KXCA_Q_MGR_NAME, KXCA_Q_NAME}, application), {KXCACF_OBJECT_Q_MGR_NAME})},
+      {KXRC_UNKNOWN_ALIAS_BASE_Q, kxqm::kQmgrEventQueue, "`KXIA_LOCAL_EVENT`",
+       "an open of an alias queue finds that its base queue does not exist",
+       with({KXCA_Q_MGR_NAME, KXCA_Q_NAME, KXCA_BASE_Q_NAME}, application)},
+      {KXRC_ALIAS_BASE_Q_TYPE_ERROR, kxqm::kQmgrEventQueue, "`KXIA_LOCAL_EVENT`",
+       "an open of an alias queue finds that its base queue is neither a local nor a remote "
+       "queue (its type follows)",
+       with({KXCA_Q_MGR_NAME, KXCA_Q_NAME, KXCA_BASE_Q_NAME, KXIA_Q_TYPE}, application)},
+      {KXRC_UNKNOWN_REMOTE_Q_MGR, kxqm::kQmgrEventQueue, "`KXIA_REMOTE_EVENT`",
+       "no transmission queue leads to the queue manager named",
+       with({KXCA_Q_MGR_NAME, KXCA_Q_NAME}, application)},
+      {KXRC_UNKNOWN_XMIT_Q, kxqm::kQmgrEventQueue, "`KXIA_REMOTE_EVENT`",
+       "the transmission queue named, or the default one, does not exist, is not local or is "
+       "not for transmission (likewise `KXRC_XMIT_Q_TYPE_ERROR`, `KXRC_XMIT_Q_USAGE_ERROR`, "
+       "`KXRC_UNKNOWN_DEF_XMIT_Q`, `KXRC_DEF_XMIT_Q_TYPE_ERROR`, `KXRC_DEF_XMIT_Q_USAGE_ERROR`)",
+       with({KXCA_Q_MGR_NAME, KXCA_Q_NAME, KXCA_XMIT_Q_NAME}, application)},
+      {KXRC_Q_FULL, kxqm::kPerfmEventQueue, "`KXIA_PERFORMANCE_EVENT`, `KXIA_Q_DEPTH_MAX_EVENT`",
+       "a put finds the queue full; then watches for depth low", statistics},
+      {KXRC_Q_DEPTH_HIGH, kxqm::kPerfmEventQueue,
+       "`KXIA_PERFORMANCE_EVENT`, `KXIA_Q_DEPTH_HIGH_EVENT`",
+       "a put brings the depth to the high limit; then watches for depth low and queue full",
+       statistics},
+      {KXRC_Q_DEPTH_LOW, kxqm::kPerfmEventQueue,
+       "`KXIA_PERFORMANCE_EVENT`, `KXIA_Q_DEPTH_LOW_EVENT`",
+       "a get brings the depth to the low limit; then watches for depth high and queue full",
+       statistics},
+      {KXRC_Q_SERVICE_INTERVAL_HIGH, kxqm::kPerfmEventQueue,
+       "`KXIA_PERFORMANCE_EVENT`, `KXIA_Q_SERVICE_INTERVAL_EVENT` `KXQSIE_HIGH`",
+       "a message has waited on the queue longer than `KXIA_Q_SERVICE_INTERVAL` milliseconds "
+       "since it was put (seen by a put or get on the queue, or by any connection waiting in a "
+       "get); the setting becomes `KXQSIE_OK`",
+       statistics},
+      {KXRC_Q_SERVICE_INTERVAL_OK, kxqm::kPerfmEventQueue,
+       "`KXIA_PERFORMANCE_EVENT`, `KXIA_Q_SERVICE_INTERVAL_EVENT` `KXQSIE_OK`",
+       "a get takes a message that waited no longer than the interval; the setting becomes "
+       "`KXQSIE_HIGH`",
+       statistics},
+      {KXRC_CHANNEL_STARTED,
+       kxqm::kChannelEventQueue,
+       "the channel events switch (`kxqm alter-qmgr --channel-events`)",
+       "a channel starts (on both queue managers)",
+       {KXCA_Q_MGR_NAME, KXCACH_CHANNEL_NAME, KXCACH_XMIT_Q_NAME, KXCACH_CONNECTION_NAME}},
+      {KXRC_CHANNEL_STOPPED,
+       kxqm::kChannelEventQueue,
+       "the channel events switch (`kxqm alter-qmgr --channel-events`)",
+       "a channel stops (on both queue managers), with why",
+       {KXCA_Q_MGR_NAME, KXIACF_REASON_QUALIFIER, KXIACF_ERROR_IDENTIFIER, KXCACH_CHANNEL_NAME,
+        KXCACH_XMIT_Q_NAME, KXCACH_CONNECTION_NAME}},
+  };
+  Table table({"Event", "Reason", "Queue", "Switched on by", "Sent when", "Parameters"});
+  for (const Event& e : events) {
+    std::vector<std::string> parameters;
+    for (KXLONG p : e.parameters) parameters.push_back(code(zolka::parameter_short_name(p)));
+    table.row({code(zolka::event_type_name(e.reason)), named_value({"KXRC_"}, e.reason),
+               code(e.queue), e.switched_by, e.when, joined(parameters, ", ")});
+  }
+  return "### Event messages\n\n"
+         "Event messages (format `KXFMT_EVENT`, laid out by `ZOLKAEVENT`) are put while the "
+         "queue manager's switch for their kind is `KXEVR_ENABLED` (and, for some, the queue's "
+         "own); the parameters are listed by the short names `ZOLKAEVENT` gives them. Reporting "
+         "an event never changes the outcome of the call that caused it.\n\n" +
+         table.text() +
+         "\n### Other messages\n\n"
+         "Trigger messages (format `KXFMT_TRIGGER`, `ZOLKATM`) go to a triggered queue's "
+         "initiation queue as its trigger condition is met, within the unit of work of the put "
+         "that met it. Dead letters (format `KXFMT_DEAD_LETTER_HEADER`, `ZOLKAHXT`) go to the "
+         "dead-letter queue: messages a channel cannot deliver, trigger messages the initiation "
+         "queue refuses, and reports that cannot reach their reply-to queue. Messages for "
+         "another queue manager wait on a transmission queue behind a transmission header "
+         "(format `KXFMT_XMIT_Q_HEADER`, `ZOLKAHXT`).\n\n";
+}
+
 }  // namespace
 
 Page queue_manager_page() {
@@ -215,6 +385,8 @@ Page queue_manager_page() {
   text += system_queues_section();
   text += limits_section();
   text += attributes_section();
+  text += reports_section();
+  text += events_section();
   text += reasons_section();
   return {"queue-manager.md", text};
 }

@@ -149,12 +149,12 @@ std::string record_section(const zolka::RecordLayout& layout) {
   return text + "\n\n";
 }
 
-template <typename Field>
-std::string decoded_fields(std::span<const Field> fields, const char* integer_note) {
+std::string decoded_fields(std::span<const zolka::MessageField> fields, const char* integer_note) {
   Table table({"Suffix", "Field", "Carried as", "Width"});
-  for (const Field& f : fields) {
-    table.row({code(f.suffix), code(f.field), f.width ? "text" : integer_note,
-               std::to_string(f.width ? f.width : 4)});
+  for (const zolka::MessageField& f : fields) {
+    table.row({code(f.suffix), code(f.field),
+               f.kind == zolka::StemKind::kNumber ? integer_note : "text",
+               std::to_string(f.width)});
   }
   return table.text();
 }

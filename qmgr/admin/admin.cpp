@@ -34,6 +34,11 @@ std::string check_queue_definition(const QueueDefinition& q) {
     return "usage must be normal or transmission";
   if (!in(QueueInt::kDepthHighLimit, 0, 100) || !in(QueueInt::kDepthLowLimit, 0, 100))
     return "depth limits are percentages from 0 to 100";
+  if (!in(QueueInt::kServiceInterval, 0, kMaxServiceInterval))
+    return "the service interval must be between 0 and " + std::to_string(kMaxServiceInterval) +
+           " milliseconds";
+  if (!in(QueueInt::kServiceIntervalEvent, KXQSIE_NONE, KXQSIE_OK))
+    return "the service interval event must be high, ok or none";
   if (q.text(QueueText::kDescription).size() > 64)
     return "the description is longer than 64 characters";
   if (q.text(QueueText::kTriggerData).size() > 64)

@@ -57,6 +57,15 @@ Presence qmgr_presence(const std::string& name);
 Result set_default_qmgr(const std::string& name);
 std::string default_qmgr();
 
+// A queue's activity as monitoring shows it.
+struct QueueMonitor {
+  std::int64_t since_ms = 0;  // when the counters were last reset; 0: since the queue was made
+  std::int64_t put = 0;       // messages put since then
+  std::int64_t got = 0;       // messages got since then
+  std::int64_t high_depth = 0;
+  std::int64_t oldest_put_ms = 0;  // put time of the oldest available message; 0: none
+};
+
 // An administrative session on one queue manager.
 class QmgrAdmin {
  public:
@@ -76,6 +85,8 @@ class QmgrAdmin {
   Result find_queue(const std::string& name, QueueDefinition* out);
   Result list_queues(std::vector<QueueDefinition>* out);
   Result list_connections(std::vector<ConnectionInfo>* out);
+  // The activity of a queue, read without resetting anything.
+  Result read_monitor(std::int64_t queue_id, QueueMonitor* out);
   // Replaces the queue manager's attributes with those of *changed; a new
   // dead-letter queue must exist and not be a model queue.
   Result alter_qmgr(const QmgrDefinition& changed);

@@ -6,6 +6,7 @@
 // half-made queue manager; a schema made on a server for a queue manager
 // that could not be completed is dropped again.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "admin/admin.h"
 #include "admin/admin_text.h"
 #include "engine/defaults.h"
+#include "engine/entry_safety.h"
 #include "engine/names.h"
 #include "engine/process_identity.h"
 #include "engine/store_location.h"
@@ -60,6 +62,14 @@ bool exists(const std::string& path) {
   return access(path.c_str(), F_OK) == 0;
 }
 
+// A way to a queue manager that may not be used, as kxqm says it.
+Result entry_refusal(const std::string& name, const EntryProblem& p) {
+  if (p.kind == EntryProblem::Kind::kNoAccess)
+    return Result::failure("cannot use queue manager " + quoted(name) + ": " + p.path + ": " +
+                           p.why);
+  return Result::failure("refusing queue manager " + quoted(name) + ": " + p.path + ": " + p.why);
+}
+
 Result bad_name(const std::string& name) {
   return Result::failure("invalid queue manager name " + quoted(name) + "; " + name_rules());
 }
@@ -77,7 +87,10 @@ Result make_temp_dir(const std::string& home, const std::string& name, std::stri
     return Result::failure("cannot create directory " + home + "/qmgrs: " + std::strerror(errno));
   *temp = home + "/qmgrs/.new-" + encode_qmgr_dir(name) + "-" + std::to_string(getpid());
   remove_dir(*temp);
-  if (mkdir(temp->c_str(), 0700) != 0)
+  // Private to the user, unless qmgrs/ is a group's share; the mode is set
+  // again past the umask, which would take the group's rights away.
+  const unsigned mode = directory_mode_in(home + "/qmgrs");
+  if (mkdir(temp->c_str(), mode) != 0 || chmod(temp->c_str(), mode) != 0)
     return Result::failure("cannot create directory " + *temp + ": " + std::strerror(errno));
   return Result::success();
 }
@@ -179,6 +192,7 @@ Result create_qmgr(const std::string& name, const std::string& description,
       return Result::failure(problem);
   }
   const std::string home = kxqm_home();
+  if (EntryProblem p = check_home(home)) return entry_refusal(name, p);
   const std::string final_dir = qmgr_path(home, name);
   if (exists(final_dir))
     return Result::failure("queue manager " + quoted(name) + " already exists");
@@ -196,6 +210,16 @@ Result create_qmgr(const std::string& name, const std::string& description,
     std::string ignored;
     if (!r.ok) PgStore::drop(place.url, place.schema, &ignored);
     return r;
+  }
+  // The store's files are the user's alone (or the share's group's), not
+  // readable by everyone as SQLite would make them; its log files take
+  // the database file's mode.
+  for (const char* file : {"/store.db", "/wake"}) {
+    int fd = ::open((temp + file).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      fchmod(fd, file_mode_in(temp));
+      ::close(fd);
+    }
   }
   StoreStatus s = SqliteStore::create(temp, qmgr);
   if (s == StoreStatus::kOk) {
@@ -215,6 +239,7 @@ Result attach_qmgr(const std::string& name, const StorePlace& where) {
   if (std::string problem = check_place(name, &place); !problem.empty())
     return Result::failure(problem);
   const std::string home = kxqm_home();
+  if (EntryProblem p = check_home(home)) return entry_refusal(name, p);
   const std::string final_dir = qmgr_path(home, name);
   if (exists(final_dir))
     return Result::failure("queue manager " + quoted(name) + " is already known here");
@@ -246,6 +271,7 @@ Result detach_qmgr(const std::string& name) {
   if (!valid_object_name(name)) return bad_name(name);
   const std::string home = kxqm_home();
   const std::string dir = qmgr_path(home, name);
+  if (EntryProblem p = check_qmgr_entry(home, dir)) return entry_refusal(name, p);
   StoreLocation location;
   bool readable = read_store_location(dir, &location);
   if (readable && location.kind == StoreLocation::Kind::kNone) return unknown_qmgr(name);
@@ -266,6 +292,7 @@ Result delete_qmgr(const std::string& name, bool force) {
   if (!valid_object_name(name)) return bad_name(name);
   const std::string home = kxqm_home();
   const std::string dir = qmgr_path(home, name);
+  if (EntryProblem p = check_qmgr_entry(home, dir)) return entry_refusal(name, p);
   StoreLocation location;
   const bool readable = read_store_location(dir, &location);
   const bool on_server = readable && location.kind == StoreLocation::Kind::kPostgresql;
@@ -350,7 +377,9 @@ std::string default_qmgr() {
 
 Result QmgrAdmin::open(const std::string& name, std::unique_ptr<QmgrAdmin>* out) {
   if (!valid_object_name(name)) return bad_name(name);
-  const std::string dir = qmgr_path(kxqm_home(), name);
+  const std::string home = kxqm_home();
+  const std::string dir = qmgr_path(home, name);
+  if (EntryProblem p = check_qmgr_entry(home, dir)) return entry_refusal(name, p);
   StoreLocation location;
   if (!read_store_location(dir, &location))
     return Result::failure("the entry of queue manager " + quoted(name) + " in " + dir +

@@ -174,6 +174,15 @@ bool ChannelRun::deliver(const Taken& message) {
   }
   if (passing_trouble(reason))
     return fail("cannot put a message on '" + queue + "' (" + reason_text(reason) + ")", reason);
+  if (!queue.empty()) {
+    // The sender hears of it, if it asked, from the receiving side; the
+    // message is then dropped if its sender would rather have it so.
+    dest_->report_exception(md, body, reason);
+    if (md.Report & KXRO_DISCARD_MSG) {
+      ++report_.discarded;
+      return true;
+    }
+  }
   Outcome o = dest_->dead_letter({&md, body, reason, queue, qmgr}, options_.name);
   if (o.failed())
     return fail("a message for '" + queue + "' could not be put there (" + reason_text(reason) +

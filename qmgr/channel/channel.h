@@ -11,7 +11,11 @@
 // is lost because the sending side only ever lets go of a batch that the
 // receiving side has committed.  A message that cannot be put on its
 // destination goes to the receiving side's dead-letter queue; when that
-// fails too, the channel stops and the message stays where it was.
+// fails too, the channel stops and the message stays where it was.  The
+// receiving side sends the exception report such a message asks for, and
+// drops instead of dead-lettering one put with KXRO_DISCARD_MSG.  Reports
+// that the receiving side owes for the messages it places (confirm on
+// arrival) commit with its unit of work.
 #pragma once
 
 #include <chrono>
@@ -26,6 +30,7 @@ struct ChannelReport {
   std::string error;  // one line, when not ok
   int moved = 0;      // messages delivered to their destination queues
   int dead_lettered = 0;
+  int discarded = 0;         // undeliverable, and dropped as their report options asked
   int in_doubt_removed = 0;  // delivered before a crash, removed from the queue now
   int batches = 0;
   // The channel stopped cleanly because it was asked to: stop_requested

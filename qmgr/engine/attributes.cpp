@@ -13,7 +13,26 @@ constexpr bool Q = true;
 constexpr bool M = true;
 constexpr bool N = false;
 
-// selector, integer, length, queue, qmgr, settable by applications
+// The length of a character attribute, as the client interface gives it.
+constexpr int char_length(KXLONG selector) {
+  switch (selector) {
+#define KX_CHAR_ATTRIBUTE(attribute, length) \
+  case attribute:                            \
+    return length;
+#include "kx_char_attributes.def"
+#undef KX_CHAR_ATTRIBUTE
+    default:
+      return 0;
+  }
+}
+
+// A character attribute's row: its length is the interface's.
+constexpr AttributeInfo chars(KXLONG selector, bool queue, bool qmgr, bool settable) {
+  return {selector, false, char_length(selector), queue, qmgr, settable};
+}
+
+// selector, integer, length (a character attribute's is the interface's),
+// queue, qmgr, settable by applications
 constexpr AttributeInfo kAttributes[] = {
     {KXIA_APPL_TYPE, true, 0, N, N, false},
     {KXIA_AUTHORITY_EVENT, true, 0, N, M, false},
@@ -49,8 +68,8 @@ constexpr AttributeInfo kAttributes[] = {
     {KXIA_Q_DEPTH_LOW_EVENT, true, 0, Q, N, false},
     {KXIA_Q_DEPTH_LOW_LIMIT, true, 0, Q, N, false},
     {KXIA_Q_DEPTH_MAX_EVENT, true, 0, Q, N, false},
-    {KXIA_Q_SERVICE_INTERVAL_EVENT, true, 0, Q, N, false},
-    {KXIA_Q_SERVICE_INTERVAL, true, 0, Q, N, false},
+    {KXIA_Q_SERVICE_INTERVAL_EVENT, true, 0, Q, N, true},
+    {KXIA_Q_SERVICE_INTERVAL, true, 0, Q, N, true},
     {KXIA_Q_TYPE, true, 0, Q, N, false},
     {KXIA_REMOTE_EVENT, true, 0, N, M, false},
     {KXIA_RETENTION_INTERVAL, true, 0, Q, N, false},
@@ -65,29 +84,38 @@ constexpr AttributeInfo kAttributes[] = {
     {KXIA_TRIGGER_MSG_PRIORITY, true, 0, Q, N, true},
     {KXIA_TRIGGER_TYPE, true, 0, Q, N, true},
     {KXIA_USAGE, true, 0, Q, N, false},
-    {KXCA_APPL_ID, false, 256, N, N, false},
-    {KXCA_BACKOUT_REQ_Q_NAME, false, 48, Q, N, false},
-    {KXCA_BASE_Q_NAME, false, 48, Q, N, false},
-    {KXCA_COMMAND_INPUT_Q_NAME, false, 48, N, M, false},
-    {KXCA_CREATION_DATE, false, 12, Q, N, false},
-    {KXCA_CREATION_TIME, false, 8, Q, N, false},
-    {KXCA_DEAD_LETTER_Q_NAME, false, 48, N, M, false},
-    {KXCA_DEF_XMIT_Q_NAME, false, 48, N, M, false},
-    {KXCA_ENV_DATA, false, 128, N, N, false},
-    {KXCA_INITIATION_Q_NAME, false, 48, Q, N, false},
-    {KXCA_PROCESS_DESC, false, 64, N, N, false},
-    {KXCA_PROCESS_NAME, false, 48, Q, N, false},
-    {KXCA_Q_DESC, false, 64, Q, N, false},
-    {KXCA_Q_MGR_DESC, false, 64, N, M, false},
-    {KXCA_Q_MGR_NAME, false, 48, N, M, false},
-    {KXCA_Q_NAME, false, 48, Q, N, false},
-    {KXCA_REMOTE_Q_MGR_NAME, false, 48, Q, N, false},
-    {KXCA_REMOTE_Q_NAME, false, 48, Q, N, false},
-    {KXCA_STORAGE_CLASS, false, 8, N, N, false},
-    {KXCA_TRIGGER_DATA, false, 64, Q, N, true},
-    {KXCA_USER_DATA, false, 128, N, N, false},
-    {KXCA_XMIT_Q_NAME, false, 48, Q, N, false},
+    chars(KXCA_APPL_ID, N, N, false),
+    chars(KXCA_BACKOUT_REQ_Q_NAME, Q, N, false),
+    chars(KXCA_BASE_Q_NAME, Q, N, false),
+    chars(KXCA_COMMAND_INPUT_Q_NAME, N, M, false),
+    chars(KXCA_CREATION_DATE, Q, N, false),
+    chars(KXCA_CREATION_TIME, Q, N, false),
+    chars(KXCA_DEAD_LETTER_Q_NAME, N, M, false),
+    chars(KXCA_DEF_XMIT_Q_NAME, N, M, false),
+    chars(KXCA_ENV_DATA, N, N, false),
+    chars(KXCA_INITIATION_Q_NAME, Q, N, false),
+    chars(KXCA_PROCESS_DESC, N, N, false),
+    chars(KXCA_PROCESS_NAME, Q, N, false),
+    chars(KXCA_Q_DESC, Q, N, false),
+    chars(KXCA_Q_MGR_DESC, N, M, false),
+    chars(KXCA_Q_MGR_NAME, N, M, false),
+    chars(KXCA_Q_NAME, Q, N, false),
+    chars(KXCA_REMOTE_Q_MGR_NAME, Q, N, false),
+    chars(KXCA_REMOTE_Q_NAME, Q, N, false),
+    chars(KXCA_STORAGE_CLASS, N, N, false),
+    chars(KXCA_TRIGGER_DATA, Q, N, true),
+    chars(KXCA_USER_DATA, N, N, false),
+    chars(KXCA_XMIT_Q_NAME, Q, N, false),
 };
+
+constexpr bool every_character_attribute_has_a_length() {
+  for (const AttributeInfo& a : kAttributes) {
+    if (!a.is_int && a.length <= 0) return false;
+  }
+  return true;
+}
+static_assert(every_character_attribute_has_a_length(),
+              "a character attribute the client interface gives no length");
 
 struct IntColumn {
   KXLONG selector;
@@ -280,6 +308,10 @@ KXLONG check_set_value(KXLONG selector, KXLONG value) {
       return value >= 1 ? KXRC_NONE : KXRC_TRIGGER_DEPTH_ERROR;
     case KXIA_TRIGGER_MSG_PRIORITY:
       return (value >= 0 && value <= kMaxPriority) ? KXRC_NONE : KXRC_TRIGGER_MSG_PRIORITY_ERR;
+    case KXIA_Q_SERVICE_INTERVAL:
+      return (value >= 0 && value <= kMaxServiceInterval) ? KXRC_NONE : KXRCCF_ATTR_VALUE_ERROR;
+    case KXIA_Q_SERVICE_INTERVAL_EVENT:
+      return (value >= KXQSIE_NONE && value <= KXQSIE_OK) ? KXRC_NONE : KXRCCF_ATTR_VALUE_ERROR;
     default:
       return KXRC_NONE;
   }

@@ -38,6 +38,8 @@ Outcome Connection::connect(std::string_view requested_name, std::unique_ptr<Con
       return Outcome::fail(KXRC_Q_MGR_NOT_AVAILABLE);
     case LocateResult::kNoSpace:
       return Outcome::fail(KXRC_Q_SPACE_NOT_AVAILABLE);
+    case LocateResult::kNotAuthorized:
+      return Outcome::fail(KXRC_NOT_AUTHORIZED);
   }
   StoreStatus status;
   c->session_ = c->store_->open_session(&status);
@@ -73,7 +75,9 @@ ObjectHandle* Connection::find_object(KXHOBJ hobj) {
 
 Outcome Connection::commit() {
   if (ended_) return Outcome::fail(KXRC_HCONN_ERROR);
-  if (uncommitted_ == 0) return Outcome::ok();
+  if (uncommitted_ == 0 && owed_reports_.empty()) return Outcome::ok();
+  // The reports join the unit of work: visible with it, or not at all.
+  send_owed_reports();
   StoreStatus s = session_->commit(connection_id_);
   if (s == StoreStatus::kConnectionBroken) {
     // The store's server is gone: whether the commit reached it is not
@@ -92,6 +96,7 @@ Outcome Connection::commit() {
 
 Outcome Connection::backout() {
   if (ended_) return Outcome::fail(KXRC_HCONN_ERROR);
+  owed_reports_.clear();
   if (uncommitted_ == 0) return Outcome::ok();
   StoreStatus s = session_->backout(connection_id_);
   if (s == StoreStatus::kConnectionBroken) uncommitted_ = 0;  // recovery backs it out

@@ -6,12 +6,16 @@
 // completion and reason codes.  One thread at a time uses a connection; the
 // API layer guarantees that.  The methods are spread over files by call:
 // connection.cpp (connect, disconnect, commit, backout), connection_open.cpp,
-// connection_put.cpp, connection_get.cpp and connection_attributes.cpp.
+// connection_resolve.cpp (where a queue name leads), connection_put.cpp,
+// connection_get.cpp, connection_attributes.cpp, connection_follow_up.cpp
+// (triggers and events after a put or get), connection_reports.cpp (report
+// messages) and connection_channel.cpp (what channels need).
 #pragma once
 
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +24,7 @@
 #include "engine/dead_letter.h"
 #include "engine/object_handle.h"
 #include "engine/outcome.h"
+#include "engine/reports.h"
 #include "engine/stop_signals.h"
 #include "kxic.h"
 #include "store/store.h"
@@ -64,6 +69,10 @@ class Connection {
   // Puts an undeliverable message on the dead-letter queue in this
   // connection's unit of work.
   Outcome dead_letter(const UndeliveredMessage& message, std::string_view put_appl_name);
+  // Sends the exception report that the message described by md (as it
+  // was put, with data) may ask for, in this connection's unit of work:
+  // it could not be put on its destination queue, for reason.
+  void report_exception(const KXMD& md, std::span<const std::uint8_t> data, KXLONG reason);
   Outcome claim_channel(std::string_view channel);
   void release_channel(std::string_view channel);
   StoreSession& session() { return *session_; }
@@ -96,6 +105,26 @@ class Connection {
   // else the queue manager's default transmission queue.
   Outcome resolve_xmit_queue(const std::string& explicit_name, const std::string& remote_qmgr,
                              const std::string& for_queue, QueueDefinition* xmit);
+  // Puts a message on the queue of a handle for output (behind a
+  // transmission header, naming the destination, when the handle leads to
+  // another queue manager), in the unit of work of owner (0: at once), and
+  // sets off what a put sets off.  md's priority and persistence are
+  // settled, or left to the queue.
+  StoreStatus place_message(const ObjectHandle& handle, const KXMD& md,
+                            std::span<const std::uint8_t> data, std::int64_t owner,
+                            PutResult* stored);
+  // Removes the expired messages of the handle's queue that a get or
+  // browse passed over, and sends the expiration reports they ask for.
+  void discard_expired(const ObjectHandle& handle);
+  // The report of kind that the message described by original (stored
+  // with priority and persistence, holding data) may ask for: sent now,
+  // or owed by the unit of work and sent when it is committed.
+  void note_report(ReportKind kind, const KXMD& original, std::int32_t priority, bool persistent,
+                   std::span<const std::uint8_t> data, KXLONG feedback, bool in_unit_of_work);
+  // Puts a report on its reply-to queue, else on the dead-letter queue, in
+  // the unit of work of owner (0: at once).
+  void send_report(const Report& report, std::int64_t owner);
+  void send_owed_reports();
   // After a put or get: triggers and depth events.
   void after_put(const ObjectHandle& handle, const PutResult& stored, std::int64_t owner);
   void after_get(const ObjectHandle& handle, const FoundMessage& found);
@@ -103,9 +132,28 @@ class Connection {
   // this caller is the one that switches flag off.
   void depth_event(const ObjectHandle& handle, QueueInt flag, std::span<const QueueInt> turn_on,
                    KXLONG reason);
+  // Service interval events (connection_service_intervals.cpp): after a
+  // put and after a get on a queue that watches for them; while a get
+  // waits, on every queue that watches for "high", at most when one may
+  // have come due, returning how long until the next may (at most
+  // longest).
+  void service_interval_after_put(const ObjectHandle& handle, const PutResult& stored);
+  void service_interval_after_get(const ObjectHandle& handle, const FoundMessage& found);
+  std::chrono::milliseconds watch_service_intervals(std::chrono::milliseconds longest);
+  // The longest a waiting get sleeps between looks around.
+  static constexpr std::chrono::milliseconds kWaitSlice{2000};
+  // Reports "high" when the oldest message of q has waited past its
+  // interval; otherwise how long until it will have.
+  std::optional<std::int64_t> service_interval_due(const QueueDefinition& q);
+  // Switches the queue's setting from `from` to `to` and reports reason,
+  // if performance events are on and this caller made the switch.
+  void service_interval_event(std::int64_t queue_id, std::string_view queue, std::int32_t from,
+                              std::int32_t to, KXLONG reason);
   // Reads the inhibit flags an alias handle adds; KXRC_NONE when allowed.
   KXLONG alias_refusal(const ObjectHandle& handle, QueueInt inhibit, KXLONG reason);
-  Outcome check_put_descriptor(const KXMD& md) const;
+  // Checks a put's descriptor; a warning for report options that are
+  // accepted without being known.
+  Outcome check_put_descriptor(const KXMD& md, bool bound_elsewhere) const;
   Outcome apply_put_context(const ObjectHandle& handle, const KXPMO& pmo, KXMD* md);
   Outcome check_get_options(const ObjectHandle& handle, const KXGMO& gmo) const;
   // Backs out the pending work of connections whose process has ended, at
@@ -121,8 +169,12 @@ class Connection {
   std::map<KXHOBJ, ObjectHandle> objects_;
   // Messages put or got under syncpoint and not yet committed or backed out.
   int uncommitted_ = 0;
+  // Reports on the work of the unit of work, sent when it is committed.
+  std::vector<Report> owed_reports_;
   bool ended_ = false;
   std::chrono::steady_clock::time_point last_recovery_{};
+  // When a waiting get next looks at the queues' service intervals.
+  std::chrono::steady_clock::time_point next_service_watch_{};
 };
 
 }  // namespace kxqm

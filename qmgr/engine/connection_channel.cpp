@@ -6,18 +6,10 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/clock.h"
 #include "engine/connection.h"
 
 namespace kxqm {
-
-namespace {
-
-std::int64_t now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
 
 Outcome Connection::record_channel_batch(std::string_view channel,
                                          std::span<const std::int64_t> seqs) {
@@ -53,6 +45,7 @@ Outcome Connection::get_for_channel(KXHOBJ hobj, KXMD* md, std::vector<std::uint
     FoundMessage found;
     StoreStatus s = session_->take_message(query, TakeMode::kRemovePending, connection_id_, *data,
                                            false, &found);
+    if (found.expired_seen) discard_expired(*handle);
     if (s == StoreStatus::kTruncated) {
       data->resize(static_cast<std::size_t>(found.data_length));
       continue;
@@ -71,9 +64,10 @@ Outcome Connection::get_for_channel(KXHOBJ hobj, KXMD* md, std::vector<std::uint
     if (s != StoreStatus::kNoMessage) return Outcome::fail(reason_for(s, KXRC_Q_DELETED));
     auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return Outcome::fail(KXRC_NO_MSG_AVAILABLE);
-    if (!wait_unless_stopped(handle->queue_id, mark,
-                             std::chrono::ceil<std::chrono::milliseconds>(deadline - now),
-                             *stop_signals))
+    // Slices, as in a get, so that service intervals are watched meanwhile.
+    const auto slice = watch_service_intervals(
+        std::min(std::chrono::ceil<std::chrono::milliseconds>(deadline - now), kWaitSlice));
+    if (!wait_unless_stopped(handle->queue_id, mark, slice, *stop_signals))
       return Outcome::fail(KXRC_CONNECTION_STOPPING);
   }
 }

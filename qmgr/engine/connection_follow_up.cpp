@@ -1,6 +1,6 @@
 // connection_follow_up.cpp: what a put or get sets off besides moving the
-// message: trigger messages and depth events, and the inhibit flags that
-// an alias queue adds to its base queue's.
+// message: trigger messages, depth events and service interval events,
+// and the inhibit flags that an alias queue adds to its base queue's.
 //
 // Depth events switch each other: depth high turns itself off and turns
 // the low and full events on; depth low turns itself off and turns high
@@ -44,7 +44,7 @@ void Connection::depth_event(const ObjectHandle& handle, QueueInt flag,
   if (session_->switch_off_if_on(handle.queue_id, flag, turn_on, &switched) != StoreStatus::kOk ||
       !switched)
     return;
-  report_depth(*session_, reason, handle.queue_id, handle.name);
+  report_performance(*session_, reason, handle.queue_id, handle.name);
 }
 
 void Connection::after_put(const ObjectHandle& handle, const PutResult& stored,
@@ -53,6 +53,7 @@ void Connection::after_put(const ObjectHandle& handle, const PutResult& stored,
   if (stored.depth_high_event &&
       at_or_above(stored.depth_after, stored.depth_high_limit, stored.max_depth))
     depth_event(handle, QueueInt::kDepthHighEvent, kAfterHigh, KXRC_Q_DEPTH_HIGH);
+  service_interval_after_put(handle, stored);
 }
 
 void Connection::after_get(const ObjectHandle& handle, const FoundMessage& found) {
@@ -60,6 +61,7 @@ void Connection::after_get(const ObjectHandle& handle, const FoundMessage& found
       static_cast<std::int64_t>(found.depth_after) * 100 <=
           static_cast<std::int64_t>(found.depth_low_limit) * found.max_depth)
     depth_event(handle, QueueInt::kDepthLowEvent, kAfterLow, KXRC_Q_DEPTH_LOW);
+  service_interval_after_get(handle, found);
 }
 
 }  // namespace kxqm

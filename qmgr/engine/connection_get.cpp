@@ -3,7 +3,9 @@
 // A wait is a loop: note the queue's change mark, look for a message, and
 // if there is none sleep until the mark moves (a put, commit or backout by
 // any thread or process) or the wait interval ends.  Sleeps are cut into
-// slices so that the leftovers of ended processes are recovered meanwhile.
+// slices so that the leftovers of ended processes are recovered meanwhile,
+// and end when a queue's service interval may have come due (see
+// connection_service_intervals.cpp).
 // SIGINT or SIGTERM ends a wait at once, with no message taken
 // (KXRC_CONNECTION_STOPPING), so that the program can stop.
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/clock.h"
 #include "engine/connection.h"
 #include "engine/events.h"
 #include "engine/names.h"
@@ -26,15 +29,9 @@ constexpr KXLONG kPositionOptions = kBrowseOptions | KXGMO_MSG_UNDER_CURSOR;
 constexpr KXLONG kAllGetOptions = KXGMO_WAIT | KXGMO_SYNCPOINT | KXGMO_NO_SYNCPOINT |
                                   kPositionOptions | KXGMO_ACCEPT_TRUNCATED_MSG |
                                   KXGMO_FAIL_IF_QUIESCING | KXGMO_CONVERT;
-constexpr auto kWaitSlice = std::chrono::milliseconds(2000);
 
 bool all_zero(const KXBYTE* p, std::size_t n) {
   return std::all_of(p, p + n, [](KXBYTE b) { return b == 0; });
-}
-
-std::int64_t now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -126,10 +123,11 @@ Outcome Connection::get(KXHOBJ hobj, KXMD* md, KXGMO* gmo, std::span<std::uint8_
     std::uint32_t mark = waits ? session_->change_mark(handle->queue_id) : 0;
     query.now_ms = now_ms();
     s = session_->take_message(query, mode, connection_id_, buffer, accept_truncated, &found);
+    if (found.expired_seen) discard_expired(*handle);
     if (s != StoreStatus::kNoMessage || !waits) break;
     auto now = std::chrono::steady_clock::now();
     if (!unlimited && now >= deadline) break;
-    auto slice = kWaitSlice;
+    auto slice = watch_service_intervals(kWaitSlice);
     if (!unlimited) {
       slice = std::min(slice, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
     }
@@ -161,7 +159,14 @@ Outcome Connection::get(KXHOBJ hobj, KXMD* md, KXGMO* gmo, std::span<std::uint8_
   if (s == StoreStatus::kTruncated) return Outcome::fail(KXRC_TRUNCATED_MSG_FAILED);
   if (!browse && (handle->options & KXOO_SAVE_ALL_CONTEXT)) handle->saved_context = *md;
   if (mode == TakeMode::kRemovePending) ++uncommitted_;
-  if (!browse) after_get(*handle, found);
+  if (!browse) {
+    // What the getter received is what was delivered.
+    const auto delivered = static_cast<std::size_t>(
+        std::min<std::int64_t>(found.data_length, static_cast<std::int64_t>(buffer.size())));
+    note_report(ReportKind::kCod, *md, found.priority, found.persistent, buffer.first(delivered),
+                KXFB_COD, syncpoint);
+    after_get(*handle, found);
+  }
   if (found.data_length > static_cast<std::int64_t>(buffer.size()))
     return Outcome::warn(KXRC_TRUNCATED_MSG_ACCEPTED);
   return Outcome::ok();

@@ -1,6 +1,5 @@
 // connection_put.cpp: putting a message.
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "engine/connection.h"
@@ -9,6 +8,7 @@
 #include "engine/message_context.h"
 #include "engine/message_formats.h"
 #include "engine/names.h"
+#include "engine/stored_message.h"
 
 namespace kxqm {
 
@@ -27,14 +27,9 @@ bool all_zero(const KXBYTE* p, std::size_t n) {
   return std::all_of(p, p + n, [](KXBYTE b) { return b == 0; });
 }
 
-std::int64_t now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace
 
-Outcome Connection::check_put_descriptor(const KXMD& md) const {
+Outcome Connection::check_put_descriptor(const KXMD& md, bool bound_elsewhere) const {
   if (std::memcmp(md.Structid, KXMD_STRUC_ID, 4) != 0 || md.Version != KX_RECORD_VERSION_1)
     return Outcome::fail(KXRC_MD_ERROR);
   bool known_type = md.MsgType == KXMT_DATAGRAM || md.MsgType == KXMT_REQUEST ||
@@ -51,9 +46,13 @@ Outcome Connection::check_put_descriptor(const KXMD& md) const {
                           (md.Feedback >= KXFB_APPL_FIRST && md.Feedback <= KXFB_APPL_LAST);
     if (!known_feedback) return Outcome::fail(KXRC_FEEDBACK_ERROR);
   }
-  if (md.MsgType == KXMT_REQUEST && name_from_field(md.ReplyToQ, sizeof md.ReplyToQ).empty())
+  const KXLONG report = check_report_options(md.Report, bound_elsewhere);
+  if (report == KXRC_REPORT_OPTIONS_ERROR) return Outcome::fail(report);
+  // Replies and reports need somewhere to go.
+  if ((md.MsgType == KXMT_REQUEST || asks_for_reports(md.Report)) &&
+      name_from_field(md.ReplyToQ, sizeof md.ReplyToQ).empty())
     return Outcome::fail(KXRC_MISSING_REPLY_TO_Q);
-  return Outcome::ok();
+  return report == KXRC_NONE ? Outcome::ok() : Outcome::warn(report);
 }
 
 Outcome Connection::apply_put_context(const ObjectHandle& handle, const KXPMO& pmo, KXMD* md) {
@@ -115,14 +114,35 @@ Outcome Connection::check_fits_queue(ObjectHandle& handle, std::size_t length) {
   return Outcome::ok();
 }
 
+StoreStatus Connection::place_message(const ObjectHandle& handle, const KXMD& md,
+                                      std::span<const std::uint8_t> data, std::int64_t owner,
+                                      PutResult* stored) {
+  // A message for another queue manager travels in the transmission
+  // format: the header carries its descriptor and destination.
+  Bytes wrapped;
+  KXMD stored_md = md;
+  if (handle.remote) {
+    wrapped = make_xmit_message(md, handle.remote_queue, handle.remote_qmgr, data);
+    std::memcpy(stored_md.Format, KXFMT_XMIT_Q_HEADER, sizeof stored_md.Format);
+    data = wrapped;
+  }
+  StoreStatus s =
+      session_->put_message(stored_message(handle.queue_id, stored_md, data, owner), stored);
+  if (s == StoreStatus::kPutInhibited) report_inhibited(*session_, KXRC_PUT_INHIBITED, handle.name);
+  if (s == StoreStatus::kQueueFull)
+    depth_event(handle, QueueInt::kDepthMaxEvent, kAfterFull, KXRC_Q_FULL);
+  if (s == StoreStatus::kOk) after_put(handle, *stored, owner);
+  return s;
+}
+
 Outcome Connection::put(KXHOBJ hobj, KXMD* md, KXPMO* pmo, std::span<const std::uint8_t> data) {
   if (ended_) return Outcome::fail(KXRC_HCONN_ERROR);
   ObjectHandle* handle = find_object(hobj);
   if (handle == nullptr) return Outcome::fail(KXRC_HOBJ_ERROR);
   if (std::memcmp(pmo->Structid, KXPMO_STRUC_ID, 4) != 0 || pmo->Version != KX_RECORD_VERSION_1)
     return Outcome::fail(KXRC_PMO_ERROR);
-  Outcome checked = check_put_descriptor(*md);
-  if (checked.failed()) return checked;
+  Outcome result = check_put_descriptor(*md, handle->remote);
+  if (result.failed()) return result;
   const KXLONG options = pmo->Options;
   if ((options & ~kAllPutOptions) != 0 ||
       ((options & KXPMO_SYNCPOINT) && (options & KXPMO_NO_SYNCPOINT)))
@@ -140,10 +160,9 @@ Outcome Connection::put(KXHOBJ hobj, KXMD* md, KXPMO* pmo, std::span<const std::
   KXMD out = *md;
   Outcome context = apply_put_context(*handle, *pmo, &out);
   if (context.failed()) return context;
-  Outcome result = Outcome::ok();
   if (out.Priority > kMaxPriority) {
     out.Priority = kMaxPriority;
-    result = Outcome::warn(KXRC_PRIORITY_EXCEEDS_MAXIMUM);
+    if (result.cc == KXCC_OK) result = Outcome::warn(KXRC_PRIORITY_EXCEEDS_MAXIMUM);
   }
   if (all_zero(out.MsgId, sizeof out.MsgId)) new_message_id(out.MsgId);
   if (!name_from_field(out.ReplyToQ, sizeof out.ReplyToQ).empty() &&
@@ -154,10 +173,6 @@ Outcome Connection::put(KXHOBJ hobj, KXMD* md, KXPMO* pmo, std::span<const std::
   KXLONG refused = alias_refusal(*handle, QueueInt::kInhibitPut, KXRC_PUT_INHIBITED);
   if (refused != KXRC_NONE) return Outcome::fail(refused);
 
-  // A message for another queue manager travels in the transmission
-  // format: the header carries its descriptor and destination.
-  Bytes wrapped;
-  KXMD stored_md = out;
   if (handle->remote) {
     // The header travels with the priority and persistence settled here,
     // from the defaults of the definition that was opened.
@@ -167,31 +182,17 @@ Outcome Connection::put(KXHOBJ hobj, KXMD* md, KXPMO* pmo, std::span<const std::
     if (out.Priority == KXPRI_PRIORITY_AS_Q_DEF) out.Priority = opened.get(QueueInt::kDefPriority);
     if (out.Persistence == KXPER_PERSISTENCE_AS_Q_DEF)
       out.Persistence = opened.get(QueueInt::kDefPersistence);
-    stored_md = out;
-    wrapped = make_xmit_message(out, handle->remote_queue, handle->remote_qmgr, data);
-    std::memcpy(stored_md.Format, KXFMT_XMIT_Q_HEADER, sizeof stored_md.Format);
   }
-  NewMessage m;
-  m.queue_id = handle->queue_id;
-  m.priority = out.Priority;
-  m.persistence = out.Persistence;
-  m.owner = syncpoint ? connection_id_ : 0;
-  m.msg_id = {out.MsgId, sizeof out.MsgId};
-  m.correl_id = {out.CorrelId, sizeof out.CorrelId};
-  m.expires_at_ms = out.Expiry > 0 ? now_ms() + static_cast<std::int64_t>(out.Expiry) * 100 : 0;
-  m.descriptor = {reinterpret_cast<const std::uint8_t*>(&stored_md), sizeof stored_md};
-  m.data = handle->remote ? std::span<const std::uint8_t>(wrapped) : data;
   PutResult stored;
-  StoreStatus s = session_->put_message(m, &stored);
-  if (s == StoreStatus::kPutInhibited)
-    report_inhibited(*session_, KXRC_PUT_INHIBITED, handle->name);
-  if (s == StoreStatus::kQueueFull)
-    depth_event(*handle, QueueInt::kDepthMaxEvent, kAfterFull, KXRC_Q_FULL);
+  StoreStatus s = place_message(*handle, out, data, syncpoint ? connection_id_ : 0, &stored);
   if (s != StoreStatus::kOk) return Outcome::fail(reason_for(s, KXRC_Q_DELETED));
   if (syncpoint) ++uncommitted_;
-  after_put(*handle, stored, m.owner);
   out.Priority = stored.priority;
   out.Persistence = stored.persistent ? KXPER_PERSISTENT : KXPER_NOT_PERSISTENT;
+  // A message bound for another queue manager arrives there, not here.
+  if (!handle->remote)
+    note_report(ReportKind::kCoa, out, stored.priority, stored.persistent, data, KXFB_COA,
+                syncpoint);
   *md = out;
   pad_into_field(pmo->ResolvedQName, sizeof pmo->ResolvedQName,
                  handle->remote ? handle->remote_queue : handle->name);

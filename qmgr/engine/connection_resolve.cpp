@@ -97,11 +97,16 @@ Outcome Connection::resolve_queue(const std::string& name, const std::string& ob
     const std::string& base_name = q.text(QueueText::kBaseQueueName);
     QueueDefinition base;
     s = base_name.empty() ? StoreStatus::kNotFound : session_->find_queue(base_name, &base);
-    if (s == StoreStatus::kNotFound) return Outcome::fail(KXRC_UNKNOWN_ALIAS_BASE_Q);
+    if (s == StoreStatus::kNotFound) {
+      report_alias_base(*session_, KXRC_UNKNOWN_ALIAS_BASE_Q, q.name, base_name, std::nullopt);
+      return Outcome::fail(KXRC_UNKNOWN_ALIAS_BASE_Q);
+    }
     if (s != StoreStatus::kOk) return Outcome::fail(reason_for(s, KXRC_UNKNOWN_ALIAS_BASE_Q));
     const KXLONG base_type = base.get(QueueInt::kQueueType);
-    if (base_type != KXQT_LOCAL && base_type != KXQT_REMOTE)
+    if (base_type != KXQT_LOCAL && base_type != KXQT_REMOTE) {
+      report_alias_base(*session_, KXRC_ALIAS_BASE_Q_TYPE_ERROR, q.name, base_name, base_type);
       return Outcome::fail(KXRC_ALIAS_BASE_Q_TYPE_ERROR);
+    }
     q = std::move(base);
   }
   if (q.get(QueueInt::kQueueType) == KXQT_REMOTE) {

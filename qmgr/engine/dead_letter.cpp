@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/message_formats.h"
+#include "engine/stored_message.h"
 
 namespace kxqm {
 
@@ -22,15 +23,10 @@ StoreStatus put_dead_letter(StoreSession& session, const QmgrDefinition& qmgr,
   // a dead-letter header now comes first.
   KXMD md = *message.md;
   std::memcpy(md.Format, KXFMT_DEAD_LETTER_HEADER, sizeof md.Format);
-  NewMessage m;
-  m.queue_id = dlq.id;
-  m.priority = md.Priority;
-  m.persistence = md.Persistence;
-  m.owner = owner;
-  m.msg_id = {md.MsgId, sizeof md.MsgId};
-  m.correl_id = {md.CorrelId, sizeof md.CorrelId};
-  m.descriptor = {reinterpret_cast<const std::uint8_t*>(&md), sizeof md};
-  m.data = body;
+  NewMessage m = stored_message(dlq.id, md, body, owner);
+  // A dead letter waits for its handler however old it is; the descriptor
+  // keeps the expiry for the put that sends the message on.
+  m.expires_at_ms = 0;
   PutResult stored;
   return session.put_message(m, &stored);
 }

@@ -72,7 +72,7 @@ QueueDefinition default_local_queue(std::string_view name) {
   q.set(QueueInt::kDepthLowLimit, 20);
   q.set(QueueInt::kDepthMaxEvent, KXEVR_ENABLED);
   q.set(QueueInt::kServiceIntervalEvent, KXQSIE_NONE);
-  q.set(QueueInt::kServiceInterval, 999999999);
+  q.set(QueueInt::kServiceInterval, kMaxServiceInterval);
   std::string date, time;
   creation_stamp(&date, &time);
   q.set_text(QueueText::kCreationDate, date);

@@ -24,6 +24,8 @@ inline constexpr KXLONG kPlatform = KXPL_POSIX;
 // Largest message any queue of a queue manager may be given.
 inline constexpr KXLONG kMaxMsgLengthLimit = 100 * 1024 * 1024;
 inline constexpr KXLONG kMaxDepthLimit = 999999999;
+// Longest queue service interval, in milliseconds.
+inline constexpr KXLONG kMaxServiceInterval = 999999999;
 
 // Creation date ("YYYY-MM-DD") and time ("HH.MM.SS") of now, local time.
 void creation_stamp(std::string* date, std::string* time);

@@ -1,22 +1,18 @@
 // events.cpp: building and putting event messages (see events.h).
 #include "engine/events.h"
 
-#include <chrono>
 #include <optional>
 
+#include "engine/clock.h"
 #include "engine/defaults.h"
 #include "engine/message_formats.h"
 #include "engine/names.h"
 #include "engine/process_identity.h"
+#include "engine/stored_message.h"
 
 namespace kxqm {
 
 namespace {
-
-std::int64_t now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 // Names travel blank-padded to their field width, as in the records.
 std::string padded(std::string_view name, std::size_t width = kNameLength) {
@@ -38,16 +34,8 @@ void put_event(StoreSession& session, std::string_view event_queue, const QmgrDe
   QueueDefinition queue;
   if (session.find_queue(event_queue, &queue) != StoreStatus::kOk) return;
   KXMD md = system_descriptor(KXFMT_EVENT, qmgr.name);
-  NewMessage m;
-  m.queue_id = queue.id;
-  m.priority = -1;
-  m.persistence = KXPER_NOT_PERSISTENT;
-  m.msg_id = {md.MsgId, sizeof md.MsgId};
-  m.correl_id = {md.CorrelId, sizeof md.CorrelId};
-  m.descriptor = {reinterpret_cast<const std::uint8_t*>(&md), sizeof md};
-  m.data = event.bytes();
   PutResult ignored;
-  session.put_message(m, &ignored);
+  session.put_message(stored_message(queue.id, md, event.bytes(), 0), &ignored);
 }
 
 }  // namespace
@@ -76,6 +64,20 @@ void report_unknown_object(StoreSession& session, std::string_view queue,
   put_event(session, kQmgrEventQueue, *qmgr, e);
 }
 
+void report_alias_base(StoreSession& session, KXLONG reason, std::string_view alias,
+                       std::string_view base, std::optional<KXLONG> base_type) {
+  auto qmgr = enabled(session, QmgrInt::kLocalEvent);
+  if (!qmgr) return;
+  EventMessage e(KXCMD_Q_MGR_EVENT, reason);
+  e.string(KXCA_Q_MGR_NAME, padded(qmgr->name))
+      .string(KXCA_Q_NAME, padded(alias))
+      .string(KXCA_BASE_Q_NAME, padded(base));
+  if (base_type) e.integer(KXIA_Q_TYPE, *base_type);
+  e.integer(KXIA_APPL_TYPE, KXAT_DEFAULT)
+      .string(KXCACF_APPL_NAME, padded(program_name(), KX_APPL_NAME_LENGTH));
+  put_event(session, kQmgrEventQueue, *qmgr, e);
+}
+
 void report_remote_problem(StoreSession& session, KXLONG reason, std::string_view queue,
                            std::string_view xmit_queue) {
   auto qmgr = enabled(session, QmgrInt::kRemoteEvent);
@@ -88,8 +90,8 @@ void report_remote_problem(StoreSession& session, KXLONG reason, std::string_vie
   put_event(session, kQmgrEventQueue, *qmgr, e);
 }
 
-void report_depth(StoreSession& session, KXLONG reason, std::int64_t queue_id,
-                  std::string_view queue) {
+void report_performance(StoreSession& session, KXLONG reason, std::int64_t queue_id,
+                        std::string_view queue) {
   auto qmgr = enabled(session, QmgrInt::kPerformanceEvent);
   if (!qmgr) return;
   const std::int64_t now = now_ms();

@@ -110,4 +110,28 @@ void copy_context(const KXMD& from, KXMD* to, bool identity_only) {
   std::memcpy(to->ApplOriginData, from.ApplOriginData, sizeof to->ApplOriginData);
 }
 
+std::int64_t put_time_ms(const KXMD& md) {
+  int digits[16];
+  for (int i = 0; i < 16; ++i) {
+    const char c = i < 8 ? md.PutDate[i] : md.PutTime[i - 8];
+    if (c < '0' || c > '9') return 0;
+    digits[i] = c - '0';
+  }
+  auto number = [&](int at, int width) {
+    int v = 0;
+    for (int i = at; i < at + width; ++i) v = v * 10 + digits[i];
+    return v;
+  };
+  std::tm tm{};
+  tm.tm_year = number(0, 4) - 1900;
+  tm.tm_mon = number(4, 2) - 1;
+  tm.tm_mday = number(6, 2);
+  tm.tm_hour = number(8, 2);
+  tm.tm_min = number(10, 2);
+  tm.tm_sec = number(12, 2);
+  const std::time_t seconds = timegm(&tm);
+  if (seconds == static_cast<std::time_t>(-1)) return 0;
+  return static_cast<std::int64_t>(seconds) * 1000 + number(14, 2) * 10;
+}
+
 }  // namespace kxqm

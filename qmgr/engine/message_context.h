@@ -1,7 +1,10 @@
 // message_context.h: what a put fills into a message descriptor on the
 // putter's behalf: a new message identifier and the identity and origin
-// context (who put it, with what program, when).
+// context (who put it, with what program, when); and when, by its context,
+// a message was put.
 #pragma once
+
+#include <cstdint>
 
 #include "kxic.h"
 
@@ -18,5 +21,8 @@ void clear_context(KXMD* md);
 // Copies every context field (or the identity ones only) from one
 // descriptor to another.
 void copy_context(const KXMD& from, KXMD* to, bool identity_only);
+// A descriptor's put date "YYYYMMDD" and time "HHMMSSTH" (UTC) as
+// milliseconds since the epoch; 0 when they do not read as such.
+std::int64_t put_time_ms(const KXMD& md);
 
 }  // namespace kxqm

@@ -1,6 +1,7 @@
 // qmgr_locator.cpp: queue manager names to stores.
 #include "engine/qmgr_locator.h"
 
+#include "engine/entry_safety.h"
 #include "engine/names.h"
 #include "engine/store_location.h"
 
@@ -15,6 +16,7 @@ LocateResult locate_qmgr(std::string_view requested, std::string* name,
   // checking it first also keeps odd bytes away from the file system.
   if (!valid_object_name(resolved)) return LocateResult::kUnknownName;
   const std::string dir = qmgr_path(home, resolved);
+  if (check_qmgr_entry(home, dir)) return LocateResult::kNotAuthorized;
   StoreLocation location;
   if (!read_store_location(dir, &location)) return LocateResult::kUnusable;
   StoreStatus status;

@@ -14,7 +14,8 @@ enum class LocateResult {
   kFound,
   kUnknownName,
   kUnusable,
-  kNoSpace,  // its file system has no room for what opening it needs
+  kNoSpace,        // its file system has no room for what opening it needs
+  kNotAuthorized,  // the way to it may not be used (see entry_safety.h)
 };
 
 // Resolves requested (trailing blanks ignored; empty means the default

@@ -15,6 +15,8 @@ static_assert(std::atomic<unsigned>::is_always_lock_free, "counted inside a sign
 
 // Stop signals seen while a handler of ours stood in front.
 std::atomic<unsigned> g_stops{0};
+static_assert(std::atomic<bool>::is_always_lock_free, "set inside a signal handler");
+std::atomic<bool> g_stop_requested{false};
 
 struct Interception {
   int signal;
@@ -85,8 +87,13 @@ StopSignalWatch::~StopSignalWatch() {
   }
 }
 
+void request_stop() {
+  g_stop_requested.store(true, std::memory_order_relaxed);
+}
+
 bool StopSignalWatch::stopped() const {
-  return g_stops.load(std::memory_order_relaxed) != start_;
+  return g_stop_requested.load(std::memory_order_relaxed) ||
+         g_stops.load(std::memory_order_relaxed) != start_;
 }
 
 }  // namespace kxqm

@@ -20,6 +20,11 @@
 
 namespace kxqm {
 
+// For a program that catches the stop signals itself (kxqm does): from
+// now on every wait ends at once, also one that begins later.  Safe to
+// call from a signal handler.
+void request_stop();
+
 // The longest a wait sleeps before it looks for a stop signal again.
 constexpr std::chrono::milliseconds kStopCheckSlice{200};
 
@@ -31,7 +36,8 @@ class StopSignalWatch {
   StopSignalWatch(const StopSignalWatch&) = delete;
   StopSignalWatch& operator=(const StopSignalWatch&) = delete;
 
-  // Whether SIGINT or SIGTERM came since the watch began.
+  // Whether SIGINT or SIGTERM came since the watch began, or the program
+  // has asked for a stop.
   bool stopped() const;
 
  private:

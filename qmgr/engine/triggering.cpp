@@ -6,6 +6,7 @@
 
 #include "engine/dead_letter.h"
 #include "engine/message_formats.h"
+#include "engine/stored_message.h"
 
 namespace kxqm {
 
@@ -53,17 +54,8 @@ void trigger_if_due(StoreSession& session, const QmgrDefinition& qmgr, std::int6
 
   Bytes tm = make_trigger_message(q.name, q.text(QueueText::kTriggerData), process);
   KXMD md = system_descriptor(KXFMT_TRIGGER, qmgr.name);
-  NewMessage m;
-  m.queue_id = initiation.id;
-  m.priority = -1;
-  m.persistence = KXPER_NOT_PERSISTENT;
-  m.owner = owner;
-  m.msg_id = {md.MsgId, sizeof md.MsgId};
-  m.correl_id = {md.CorrelId, sizeof md.CorrelId};
-  m.descriptor = {reinterpret_cast<const std::uint8_t*>(&md), sizeof md};
-  m.data = tm;
   PutResult stored;
-  StoreStatus s = session.put_message(m, &stored);
+  StoreStatus s = session.put_message(stored_message(initiation.id, md, tm, owner), &stored);
   if (s == StoreStatus::kOk) return;
   KXLONG reason = KXRC_RESOURCE_PROBLEM;
   if (s == StoreStatus::kQueueFull) reason = KXRC_Q_FULL;

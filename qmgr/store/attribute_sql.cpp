@@ -60,6 +60,7 @@ FlagUpdates flag_update_sql() {
     const std::string c = kQueueIntColumns[i];
     u.off_if_on[i] = "UPDATE queues SET " + c + " = 0 WHERE id = ?1 AND " + c + " = 1";
     u.on[i] = "UPDATE queues SET " + c + " = 1 WHERE id = ?1";
+    u.change_if[i] = "UPDATE queues SET " + c + " = ?3 WHERE id = ?1 AND " + c + " = ?2";
   }
   return u;
 }

@@ -38,11 +38,13 @@ std::array<std::string, N> column_update_sql(const std::array<const char*, N>& c
   return out;
 }
 
-// For every integer column: "UPDATE queues SET c = 0 WHERE id = ?1 AND c = 1"
-// and "UPDATE queues SET c = 1 WHERE id = ?1".
+// For every integer column: "UPDATE queues SET c = 0 WHERE id = ?1 AND c = 1",
+// "UPDATE queues SET c = 1 WHERE id = ?1" and "UPDATE queues SET c = ?3
+// WHERE id = ?1 AND c = ?2".
 struct FlagUpdates {
   std::array<std::string, kQueueIntCount> off_if_on;
   std::array<std::string, kQueueIntCount> on;
+  std::array<std::string, kQueueIntCount> change_if;
 };
 FlagUpdates flag_update_sql();
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kxqm {
 
@@ -147,6 +148,12 @@ struct QueueStatistics {
   std::int32_t high_depth = 0;  // the greatest depth reached
   std::int32_t enqueued = 0;    // messages put
   std::int32_t dequeued = 0;    // messages got
+};
+
+// What monitoring reads of a queue (StoreSession::read_activity).
+struct QueueActivity {
+  QueueStatistics statistics;
+  std::vector<std::uint8_t> oldest_descriptor;  // the stored descriptor; empty: no message
 };
 
 // One integer attribute change.

@@ -18,7 +18,8 @@ bool all_zero(std::span<const std::uint8_t> bytes) {
 }
 
 constexpr const char* kQueueColumns =
-    ", q.inhibit_get, q.depth, q.max_depth, q.depth_low_event, q.depth_low_limit";
+    ", q.inhibit_get, q.depth, q.max_depth, q.depth_low_event, q.depth_low_limit,"
+    " q.service_interval_event, q.service_interval";
 
 std::string build_candidate(DeliveryOrder order, bool by_msg_id, bool by_correl_id, Position pos,
                             bool lock, const char* columns = kCandidateColumns,

@@ -61,7 +61,8 @@ const std::string& put_sql() {
       " high_depth = greatest(high_depth, depth + 1 - t.taken) FROM t"
       " WHERE id = $1 AND inhibit_put = 0 AND max_msg_length >= $2 AND depth - t.taken < max_depth"
       " RETURNING def_priority, def_persistence, delivery_sequence, depth - t.taken AS depth_after,"
-      " max_depth, trigger_control, depth_high_event, depth_high_limit),"
+      " max_depth, trigger_control, depth_high_event, depth_high_limit, service_interval_event,"
+      " service_interval),"
       " r AS (SELECT q.*, CASE WHEN $3 < 0 THEN q.def_priority ELSE $3 END AS priority,"
       " (CASE WHEN $4 = 2 THEN CASE WHEN q.def_persistence = 1 THEN 1 ELSE 0 END"
       " WHEN $4 = 1 THEN 1 ELSE 0 END)::bigint AS persistent,"
@@ -74,7 +75,8 @@ const std::string& put_sql() {
       sql::rank_sql("r.delivery_sequence", "r.priority") +
       ", r.priority, r.persistent, $7, $8, $9, $10, $11 FROM r RETURNING seq)"
       " SELECT m.seq, r.priority, r.persistent, r.depth_after, r.max_depth, r.trigger_control,"
-      " r.depth_high_event, r.depth_high_limit, r.two_step::integer, " +
+      " r.depth_high_event, r.depth_high_limit, r.two_step::integer, r.service_interval_event,"
+      " r.service_interval, " +
       durable_when("r.persistent = 1 AND $5 = 0 AND NOT r.two_step") +
       ", CASE WHEN $5 = 0 AND NOT r.two_step THEN pg_notify($12 || $1::text, $1::text) END"
       " FROM r, m";
@@ -110,7 +112,8 @@ std::string take_sql(const MessageQuery& q, bool claim) {
          " DO UPDATE SET taken = ledger.taken + 1, got = ledger.got + 1)"
          " SELECT d.*, CASE WHEN q.depth_low_event <> 0 THEN q.depth - 1 -"
          " coalesce((SELECT sum(taken) FROM ledger WHERE queue_id = $1), 0)::bigint END,"
-         " q.max_depth, q.depth_low_event, q.depth_low_limit, " +
+         " q.max_depth, q.depth_low_event, q.depth_low_limit, q.service_interval_event,"
+         " q.service_interval, " +
          durable_when(claim ? "false" : "d.persistent = 1") + " FROM d, queues q WHERE q.id = $1";
 }
 
@@ -143,15 +146,6 @@ const std::string& take_query(const MessageQuery& q, bool claim) {
   int p = q.exact_seq ? 2 : (q.after ? 1 : 0);
   return table[static_cast<std::size_t>((((c * 2 + o) * 2 + m) * 2 + r) * 3 + p)];
 }
-
-// Removes an expired message that a get came across, counting it in the
-// ledger row of $2: $1 seq, $2 owner, $3 queue, $4 now.
-constexpr const char* kRemoveExpiredSql =
-    "WITH d AS (DELETE FROM messages WHERE seq = $1 AND state = 0 AND expires_at <= $4"
-    " RETURNING 1),"
-    " l AS (INSERT INTO ledger(queue_id, connection_id, taken, got) SELECT $3, $2, 1, 0 FROM d"
-    " ON CONFLICT (queue_id, connection_id) DO UPDATE SET taken = ledger.taken + 1)"
-    " SELECT set_config('synchronous_commit', 'off', true)";
 
 // $1 owner, $2 the prefix of notification channels.  Pending puts become
 // available (and are announced), pending gets are deleted.
@@ -228,6 +222,8 @@ StoreStatus PgSession::put_message(const NewMessage& m, PutResult* result) {
       result->depth_high_event = r.integer(6) != 0;
       result->depth_high_limit = static_cast<std::int32_t>(r.integer(7));
       finish = r.integer(8) != 0;
+      result->service_interval_event = static_cast<std::int32_t>(r.integer(9));
+      result->service_interval = static_cast<std::int32_t>(r.integer(10));
     }
     if (!finish) return StoreStatus::kOk;
     Rows done =
@@ -240,6 +236,7 @@ StoreStatus PgSession::take_message(const MessageQuery& q, TakeMode mode, std::i
                                     std::span<std::uint8_t> buffer, bool accept_truncated,
                                     FoundMessage* out) {
   const bool browse = mode == TakeMode::kBrowse;
+  out->expired_seen = false;
   return guarded([&] {
     MessageQuery query = q;
     for (;;) {
@@ -256,6 +253,8 @@ StoreStatus PgSession::take_message(const MessageQuery& q, TakeMode mode, std::i
           out->max_depth = static_cast<std::int32_t>(r.integer(at + 1));
           out->depth_low_event = r.integer(at + 2) != 0;
           out->depth_low_limit = static_cast<std::int32_t>(r.integer(at + 3));
+          out->service_interval_event = static_cast<std::int32_t>(r.integer(at + 4));
+          out->service_interval = static_cast<std::int32_t>(r.integer(at + 5));
           return StoreStatus::kOk;
         }
       }
@@ -274,16 +273,10 @@ StoreStatus PgSession::take_message(const MessageQuery& q, TakeMode mode, std::i
       if (!c.next()) return inhibited ? StoreStatus::kGetInhibited : StoreStatus::kNoMessage;
       const bool truncated = sql::read_candidate(c, 0, buffer, accept_truncated, out);
       if (sql::expired(*out, query.now_ms)) {
-        // Never delivered: a get removes it, a browse steps over it.
-        if (!browse) {
-          db_.run(kRemoveExpiredSql, Params()
-                                         .integer(out->seq)
-                                         .integer(owner)
-                                         .integer(query.queue_id)
-                                         .integer(query.now_ms));
-        }
+        // Never delivered, and left for discard_expired.
+        out->expired_seen = true;
         if (query.exact_seq) return StoreStatus::kNoMessage;
-        if (browse) query.after = QueuePosition{out->priority, out->seq};
+        query.after = QueuePosition{out->priority, out->seq};
         continue;
       }
       if (inhibited) return StoreStatus::kGetInhibited;

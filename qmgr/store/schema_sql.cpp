@@ -44,7 +44,10 @@ std::string tables_sql(const ColumnTypes& t) {
       "CREATE INDEX messages_in_order ON messages(queue_id, rank, seq) WHERE state = 0;"
       "CREATE INDEX messages_by_correl_id ON messages(queue_id, correl_id, rank, seq)"
       " WHERE correl_id IS NOT NULL;"
-      "CREATE INDEX messages_by_owner ON messages(owner) WHERE owner IS NOT NULL;";
+      "CREATE INDEX messages_by_owner ON messages(owner) WHERE owner IS NOT NULL;"
+      // Messages that expire, for discarding those that have.
+      "CREATE INDEX messages_expiring ON messages(queue_id, expires_at)"
+      " WHERE expires_at IS NOT NULL;";
   // What each connection removed from each queue since it connected, where
   // a store keeps that apart from the queue's row so that competing getters
   // never wait for each other on it: taken lowers the depth, got counts

@@ -265,6 +265,18 @@ StoreStatus SqlSession::switch_off_if_on(std::int64_t queue_id, QueueInt flag,
   });
 }
 
+StoreStatus SqlSession::change_queue_int_if(std::int64_t queue_id, QueueInt attribute,
+                                            std::int32_t from, std::int32_t to, bool* changed) {
+  static const FlagUpdates updates = flag_update_sql();
+  *changed = false;
+  return guarded([&] {
+    *changed =
+        run_alone(updates.change_if[static_cast<std::size_t>(attribute)].c_str(),
+                  Params().integer(queue_id).integer(from).integer(to), Durability::kLazy) != 0;
+    return StoreStatus::kOk;
+  });
+}
+
 StoreStatus SqlSession::reset_statistics(std::int64_t queue_id, std::int64_t now_ms,
                                          QueueStatistics* out) {
   // Messages got are counted in the queue's row and in the ledger, until

@@ -13,7 +13,9 @@
 //
 // The methods are split by subject: sql_definitions.cpp (queues, the queue
 // manager, processes, switches and statistics) and sql_connections.cpp
-// (connections, open handles, channel batch records).
+// (connections, open handles, channel batch records), sql_activity.cpp
+// (what monitoring reads of a queue) and sql_expiry.cpp (discarding
+// expired messages).
 #pragma once
 
 #include <set>
@@ -44,8 +46,13 @@ class SqlSession : public StoreSession {
                           const ClearProgress& progress) override;
   StoreStatus switch_off_if_on(std::int64_t queue_id, QueueInt flag,
                                std::span<const QueueInt> turn_on, bool* switched) override;
+  StoreStatus change_queue_int_if(std::int64_t queue_id, QueueInt attribute, std::int32_t from,
+                                  std::int32_t to, bool* changed) override;
   StoreStatus reset_statistics(std::int64_t queue_id, std::int64_t now_ms,
                                QueueStatistics* out) override;
+  StoreStatus read_activity(std::int64_t queue_id, QueueActivity* out) override;
+  StoreStatus discard_expired(std::int64_t queue_id, std::int64_t now_ms,
+                              std::vector<ExpiredMessage>* out) override;
   StoreStatus change_qmgr(const QmgrDefinition& definition) override;
 
   StoreStatus find_process(std::string_view name, ProcessDefinition* out) override;

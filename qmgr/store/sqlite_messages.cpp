@@ -116,6 +116,8 @@ struct SqliteSession::PutTarget {
   bool trigger_control = false;
   bool depth_high_event = false;
   std::int32_t depth_high_limit = 0;
+  std::int32_t service_interval_event = 0;
+  std::int32_t service_interval = 0;
 };
 
 bool SqliteSession::persistence_hint(std::int64_t queue_id) const {
@@ -140,8 +142,8 @@ StoreStatus SqliteSession::get_refusal(std::int64_t queue_id) {
 bool SqliteSession::read_target(std::int64_t queue_id, PutTarget* t) {
   Rows r = db_.run(
       "SELECT inhibit_put, max_msg_length, depth, max_depth, def_priority, def_persistence,"
-      " delivery_sequence, trigger_control, depth_high_event, depth_high_limit"
-      " FROM queues WHERE id = ?1",
+      " delivery_sequence, trigger_control, depth_high_event, depth_high_limit,"
+      " service_interval_event, service_interval FROM queues WHERE id = ?1",
       Params().integer(queue_id));
   if (!r.next()) return false;
   read_target_row(r, t);
@@ -159,6 +161,8 @@ void SqliteSession::read_target_row(const Rows& r, PutTarget* t) {
   t->trigger_control = r.integer(7) != 0;
   t->depth_high_event = r.integer(8) != 0;
   t->depth_high_limit = static_cast<std::int32_t>(r.integer(9));
+  t->service_interval_event = static_cast<std::int32_t>(r.integer(10));
+  t->service_interval = static_cast<std::int32_t>(r.integer(11));
 }
 
 StoreStatus SqliteSession::admit(const NewMessage& m, const PutTarget& t, std::int64_t depth,
@@ -174,6 +178,8 @@ StoreStatus SqliteSession::admit(const NewMessage& m, const PutTarget& t, std::i
   result->trigger_control = t.trigger_control;
   result->depth_high_event = t.depth_high_event;
   result->depth_high_limit = t.depth_high_limit;
+  result->service_interval_event = t.service_interval_event;
+  result->service_interval = t.service_interval;
   return StoreStatus::kOk;
 }
 
@@ -270,11 +276,11 @@ StoreStatus SqliteSession::write_put(const NewMessage& m, PutResult* result) {
           "UPDATE OR FAIL queues SET depth = depth + 1, enqueued = enqueued + 1 WHERE id = ?1"
           " RETURNING inhibit_put, max_msg_length, depth - 1, max_depth, def_priority,"
           " def_persistence, delivery_sequence, trigger_control, depth_high_event,"
-          " depth_high_limit, high_depth",
+          " depth_high_limit, service_interval_event, service_interval, high_depth",
           Params().integer(m.queue_id));
       if (!r.next()) return StoreStatus::kNotFound;
       read_target_row(r, &t);
-      high_depth = r.integer(10);
+      high_depth = r.integer(12);
     }
     StoreStatus admitted = admit(m, t, t.depth + live_->depth_change(m.queue_id), result);
     if (admitted != StoreStatus::kOk) return admitted;
@@ -334,6 +340,7 @@ void SqliteSession::release_held_puts() {
 StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, std::int64_t owner,
                                         std::span<std::uint8_t> buffer, bool accept_truncated,
                                         FoundMessage* out) {
+  out->expired_seen = false;
   if (mode == TakeMode::kBrowse) return browse(q, buffer, accept_truncated, out);
   if (!on_board(owner)) return take_in_database(q, mode, owner, buffer, accept_truncated, out);
   if (mode == TakeMode::kRemove) return remove_claimed(q, buffer, accept_truncated, out);
@@ -356,9 +363,12 @@ StoreStatus SqliteSession::browse(const MessageQuery& q, std::span<std::uint8_t>
         }
         truncated = read_candidate(r, 0, buffer, accept_truncated, out);
       }
-      // Expired messages are never delivered, and messages got under
-      // syncpoint are hidden until their unit ends.
-      if (expired(*out, query.now_ms) || live_->claimed(out->seq)) {
+      // Messages got under syncpoint are hidden until their unit ends,
+      // and expired ones are never delivered (but left for
+      // discard_expired).
+      const bool held = live_->claimed(out->seq);
+      if (!held && expired(*out, query.now_ms)) out->expired_seen = true;
+      if (held || expired(*out, query.now_ms)) {
         if (query.exact_seq) return StoreStatus::kNoMessage;
         query.after = after(*out);
         continue;
@@ -373,26 +383,6 @@ StoreStatus SqliteSession::browse(const MessageQuery& q, std::span<std::uint8_t>
 void SqliteSession::drop_claim(std::int64_t queue_id, std::int64_t seq) {
   LiveBoard::Lock lock(*live_);
   live_->settle(slot_, queue_id, 1);
-  live_->drop_claim(slot_, seq);
-}
-
-void SqliteSession::remove_expired(std::int64_t queue_id, std::int64_t seq) {
-  bool settled = false;
-  guarded([&] {
-    Transaction tx(db_, TxKind::kWrite, Durability::kLazy);
-    if (db_.run("DELETE FROM messages WHERE seq = ?1 AND state = 0", Params().integer(seq))
-            .changed() == 1)
-      db_.run(kTakeFromQueue, Params().integer(queue_id).integer(1));
-    {
-      LiveBoard::Lock lock(*live_);
-      if (!settled) live_->settle(slot_, queue_id, 1);
-      settled = true;
-    }
-    tx.commit();
-    return StoreStatus::kOk;
-  });
-  LiveBoard::Lock lock(*live_);
-  if (!settled) live_->settle(slot_, queue_id, 1);
   live_->drop_claim(slot_, seq);
 }
 
@@ -419,9 +409,18 @@ StoreStatus SqliteSession::take_claimed(const MessageQuery& q, std::span<std::ui
       out->max_depth = static_cast<std::int32_t>(r.integer(at + 2));
       out->depth_low_event = r.integer(at + 3) != 0;
       out->depth_low_limit = static_cast<std::int32_t>(r.integer(at + 4));
+      out->service_interval_event = static_cast<std::int32_t>(r.integer(at + 5));
+      out->service_interval = static_cast<std::int32_t>(r.integer(at + 6));
       return StoreStatus::kOk;
     });
     if (s != StoreStatus::kOk) return s;
+    if (expired(*out, query.now_ms) && !live_->claimed(out->seq)) {
+      // Never delivered, and left for discard_expired.
+      out->expired_seen = true;
+      if (query.exact_seq) return StoreStatus::kNoMessage;
+      query.after = after(*out);
+      continue;
+    }
     if (inhibited) return StoreStatus::kGetInhibited;
     const std::int64_t seq = out->seq;
     LiveBoard::Claim claim = LiveBoard::Claim::kTaken;
@@ -459,12 +458,6 @@ StoreStatus SqliteSession::take_claimed(const MessageQuery& q, std::span<std::ui
       query.after = after(*out);
       continue;
     }
-    if (expired(*out, query.now_ms)) {
-      remove_expired(q.queue_id, seq);
-      if (query.exact_seq) return StoreStatus::kNoMessage;
-      query.after = after(*out);
-      continue;
-    }
     if (truncated) return StoreStatus::kTruncated;
     held_claims_.push_back({seq, q.queue_id, out->persistent});
     LiveBoard::Lock lock(*live_);
@@ -483,11 +476,9 @@ StoreStatus SqliteSession::remove_claimed(const MessageQuery& q, std::span<std::
   std::int64_t seq = 0;  // the message claimed
   bool settled = false;
   bool no_room = false;
-  std::vector<std::int64_t> expired_seqs;  // claimed, settled, removed
   StoreStatus status = guarded([&] {
     Transaction tx(db_, TxKind::kWrite, durability(full_sync));
     MessageQuery query = q;
-    bool removed_expired = false;
     for (;;) {
       bool truncated = false;
       {
@@ -495,13 +486,14 @@ StoreStatus SqliteSession::remove_claimed(const MessageQuery& q, std::span<std::
         bind_query(&p, query);
         Rows r = db_.run(candidate_sql(query, false), p);
         if (!r.next()) {
-          if (removed_expired) tx.commit();
           StoreStatus why = get_refusal(query.queue_id);
           return why == StoreStatus::kOk ? StoreStatus::kNoMessage : why;
         }
         truncated = read_candidate(r, 0, buffer, accept_truncated, out);
       }
-      if (seq == 0 && !live_->claimed(out->seq)) {
+      const bool held = seq != out->seq && live_->claimed(out->seq);
+      if (!held && expired(*out, query.now_ms)) out->expired_seen = true;
+      if (!held && !expired(*out, query.now_ms) && seq == 0) {
         LiveBoard::Lock lock(*live_);
         LiveBoard::Claim claim = live_->claim(slot_, q.queue_id, out->seq);
         if (claim == LiveBoard::Claim::kNoRoom) {
@@ -511,26 +503,9 @@ StoreStatus SqliteSession::remove_claimed(const MessageQuery& q, std::span<std::
         if (claim == LiveBoard::Claim::kClaimed) seq = out->seq;
       }
       if (seq != out->seq) {
-        // Held by another getter's unit of work.
+        // Held by another getter's unit of work, or expired (never
+        // delivered, and left for discard_expired).
         if (query.exact_seq) return StoreStatus::kNoMessage;
-        query.after = after(*out);
-        continue;
-      }
-      if (expired(*out, query.now_ms)) {
-        // Never delivered, and removed; its claim goes after the commit.
-        db_.run("DELETE FROM messages WHERE seq = ?1", Params().integer(seq));
-        db_.run(kTakeFromQueue, Params().integer(q.queue_id).integer(1));
-        removed_expired = true;
-        {
-          LiveBoard::Lock lock(*live_);
-          live_->settle(slot_, q.queue_id, 1);
-        }
-        expired_seqs.push_back(seq);
-        seq = 0;
-        if (query.exact_seq) {
-          tx.commit();
-          return StoreStatus::kNoMessage;
-        }
         query.after = after(*out);
         continue;
       }
@@ -545,17 +520,15 @@ StoreStatus SqliteSession::remove_claimed(const MessageQuery& q, std::span<std::
       Rows r = db_.run(
           "UPDATE OR FAIL queues SET depth = depth - 1, dequeued = dequeued + 1"
           " WHERE id = ?1 AND inhibit_get = 0"
-          " RETURNING depth, max_depth, depth_low_event, depth_low_limit",
+          " RETURNING depth, max_depth, depth_low_event, depth_low_limit,"
+          " service_interval_event, service_interval",
           Params().integer(q.queue_id));
       if (!r.next()) {
         // Gets inhibited meanwhile, or the queue gone: roll back.
         StoreStatus why = get_refusal(q.queue_id);
         return why == StoreStatus::kOk ? StoreStatus::kFailed : why;
       }
-      out->depth_after = static_cast<std::int32_t>(r.integer(0));
-      out->max_depth = static_cast<std::int32_t>(r.integer(1));
-      out->depth_low_event = r.integer(2) != 0;
-      out->depth_low_limit = static_cast<std::int32_t>(r.integer(3));
+      read_queue_after_get(r, out);
     }
     {
       LiveBoard::Lock lock(*live_);
@@ -566,13 +539,10 @@ StoreStatus SqliteSession::remove_claimed(const MessageQuery& q, std::span<std::
     tx.commit();
     return StoreStatus::kOk;
   });
-  {
+  if (seq != 0) {
     LiveBoard::Lock lock(*live_);
-    if (seq != 0) {
-      if (!settled) live_->settle(slot_, q.queue_id, 1);
-      live_->drop_claim(slot_, seq);
-    }
-    for (std::int64_t gone : expired_seqs) live_->drop_claim(slot_, gone);
+    if (!settled) live_->settle(slot_, q.queue_id, 1);
+    live_->drop_claim(slot_, seq);
   }
   if (no_room)
     return take_in_database(q, TakeMode::kRemove, connection_id_, buffer, accept_truncated, out);
@@ -597,7 +567,6 @@ StoreStatus SqliteSession::take_in_database(const MessageQuery& q, TakeMode mode
     // Held until the commit, so that no claim on the board comes between.
     LiveBoard::Lock lock(*live_);
     MessageQuery query = q;
-    bool removed_expired = false;
     for (;;) {
       bool truncated = false;
       {
@@ -605,30 +574,15 @@ StoreStatus SqliteSession::take_in_database(const MessageQuery& q, TakeMode mode
         bind_query(&p, query);
         Rows r = db_.run(candidate_sql(query, false), p);
         if (!r.next()) {
-          if (removed_expired) {
-            tx.commit();
-            live_->note_removal();
-          }
           StoreStatus why = get_refusal(query.queue_id);
           return why == StoreStatus::kOk ? StoreStatus::kNoMessage : why;
         }
         truncated = read_candidate(r, 0, buffer, accept_truncated, out);
       }
       const bool held = live_->claimed(out->seq);
-      if (!held && expired(*out, query.now_ms)) {
-        // Expired: never delivered, and removed.
-        db_.run("DELETE FROM messages WHERE seq = ?1", Params().integer(out->seq));
-        db_.run(kTakeFromQueue, Params().integer(query.queue_id).integer(1));
-        removed_expired = true;
-      }
+      if (!held && expired(*out, query.now_ms)) out->expired_seen = true;
       if (held || expired(*out, query.now_ms)) {
-        if (query.exact_seq) {
-          if (removed_expired) {
-            tx.commit();
-            live_->note_removal();
-          }
-          return StoreStatus::kNoMessage;
-        }
+        if (query.exact_seq) return StoreStatus::kNoMessage;
         query.after = after(*out);
         continue;
       }
@@ -648,17 +602,16 @@ StoreStatus SqliteSession::take_in_database(const MessageQuery& q, TakeMode mode
       Rows r = db_.run(
           "UPDATE OR FAIL queues SET depth = depth - 1, dequeued = dequeued + 1"
           " WHERE id = ?1 AND inhibit_get = 0"
-          " RETURNING depth, max_depth, depth_low_event, depth_low_limit",
+          " RETURNING depth, max_depth, depth_low_event, depth_low_limit,"
+          " service_interval_event, service_interval",
           Params().integer(q.queue_id));
       if (!r.next()) {
         // Gets inhibited meanwhile, or the queue gone: roll back.
         StoreStatus why = get_refusal(q.queue_id);
         return why == StoreStatus::kOk ? StoreStatus::kFailed : why;
       }
-      out->depth_after = static_cast<std::int32_t>(r.integer(0) + live_->depth_change(q.queue_id));
-      out->max_depth = static_cast<std::int32_t>(r.integer(1));
-      out->depth_low_event = r.integer(2) != 0;
-      out->depth_low_limit = static_cast<std::int32_t>(r.integer(3));
+      read_queue_after_get(r, out);
+      out->depth_after += static_cast<std::int32_t>(live_->depth_change(q.queue_id));
     }
     removed_persistent = mode == TakeMode::kRemove && out->persistent;
     tx.commit();
@@ -677,6 +630,53 @@ StoreStatus SqliteSession::take_in_database(const MessageQuery& q, TakeMode mode
     });
   }
   return status;
+}
+
+void SqliteSession::read_queue_after_get(const Rows& r, FoundMessage* out) {
+  out->depth_after = static_cast<std::int32_t>(r.integer(0));
+  out->max_depth = static_cast<std::int32_t>(r.integer(1));
+  out->depth_low_event = r.integer(2) != 0;
+  out->depth_low_limit = static_cast<std::int32_t>(r.integer(3));
+  out->service_interval_event = static_cast<std::int32_t>(r.integer(4));
+  out->service_interval = static_cast<std::int32_t>(r.integer(5));
+}
+
+StoreStatus SqliteSession::discard_expired(std::int64_t queue_id, std::int64_t now_ms,
+                                           std::vector<ExpiredMessage>* out) {
+  const std::size_t before = out->size();
+  return guarded([&] {
+    out->resize(before);  // a body run again after a failure starts afresh
+    Transaction tx(db_, TxKind::kWrite, Durability::kLazy);
+    // Held until the commit: a message a unit of work has claimed is not
+    // available, expired or not, and no claim may come between.
+    LiveBoard::Lock lock(*live_);
+    std::vector<std::int64_t> seqs;
+    {
+      Rows r = db_.run(
+          "SELECT seq, priority, persistent, descriptor, data FROM messages"
+          " WHERE queue_id = ?1 AND state = 0 AND expires_at <= ?2",
+          Params().integer(queue_id).integer(now_ms));
+      while (r.next()) {
+        if (live_->claimed(r.integer(0))) continue;
+        seqs.push_back(r.integer(0));
+        ExpiredMessage m;
+        m.priority = static_cast<std::int32_t>(r.integer(1));
+        m.persistent = r.integer(2) != 0;
+        const auto descriptor = r.bytes(3);
+        m.descriptor.assign(descriptor.begin(), descriptor.end());
+        const auto data = r.bytes(4);
+        m.data.assign(data.begin(), data.end());
+        out->push_back(std::move(m));
+      }
+    }
+    if (seqs.empty()) return StoreStatus::kOk;
+    for (std::int64_t seq : seqs) db_.run("DELETE FROM messages WHERE seq = ?1", Params().integer(seq));
+    db_.run("UPDATE OR FAIL queues SET depth = depth - ?2 WHERE id = ?1",
+            Params().integer(queue_id).integer(static_cast<std::int64_t>(seqs.size())));
+    tx.commit();
+    live_->note_removal();
+    return StoreStatus::kOk;
+  });
 }
 
 // Units of work.

@@ -43,6 +43,8 @@ class SqliteSession : public sql::SqlSession {
                            FoundMessage* out) override;
   StoreStatus commit(std::int64_t owner) override;
   StoreStatus backout(std::int64_t owner) override;
+  StoreStatus discard_expired(std::int64_t queue_id, std::int64_t now_ms,
+                              std::vector<ExpiredMessage>* out) override;
 
   std::uint32_t change_mark(std::int64_t queue_id) override;
   void wait_for_change(std::int64_t queue_id, std::uint32_t mark,
@@ -114,8 +116,9 @@ class SqliteSession : public sql::SqlSession {
                                FoundMessage* out);
   // Gives up a claim that came to nothing.
   void drop_claim(std::int64_t queue_id, std::int64_t seq);
-  // Removes an expired message this session came across.
-  void remove_expired(std::int64_t queue_id, std::int64_t seq);
+  // Reads depth, max_depth, depth_low_event, depth_low_limit,
+  // service_interval_event and service_interval of a queue's row.
+  static void read_queue_after_get(const sql::Rows& row, FoundMessage* out);
 
   // Backs out one connection's rows of state 1 and 2 inside the caller's
   // transaction; adds the queues that got messages back to restored.

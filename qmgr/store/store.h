@@ -95,7 +95,9 @@ struct PutResult {
   std::int32_t max_depth = 0;
   bool trigger_control = false;
   bool depth_high_event = false;
-  std::int32_t depth_high_limit = 0;  // percent of max_depth
+  std::int32_t depth_high_limit = 0;        // percent of max_depth
+  std::int32_t service_interval_event = 0;  // the queue's setting: 0 none, 1 high, 2 ok
+  std::int32_t service_interval = 0;        // milliseconds
 };
 
 // A position in a queue's delivery order (a browse cursor).
@@ -135,7 +137,21 @@ struct FoundMessage {
   std::int32_t depth_after = 0;
   std::int32_t max_depth = 0;
   bool depth_low_event = false;
-  std::int32_t depth_low_limit = 0;  // percent of max_depth
+  std::int32_t depth_low_limit = 0;         // percent of max_depth
+  std::int32_t service_interval_event = 0;  // as in PutResult
+  std::int32_t service_interval = 0;
+  // The search passed over expired messages of the queue, whatever the
+  // status; they stay until discard_expired removes them.
+  bool expired_seen = false;
+};
+
+// A message that discard_expired removed, for the expiration report its
+// descriptor may ask for.
+struct ExpiredMessage {
+  std::int32_t priority = 0;
+  bool persistent = false;
+  std::vector<std::uint8_t> descriptor;
+  std::vector<std::uint8_t> data;
 };
 
 // Summary of a connection as the store knows it (for the admin command).
@@ -208,9 +224,19 @@ class StoreSession {
   // wins (a depth trigger fires once; a depth event is reported once).
   virtual StoreStatus switch_off_if_on(std::int64_t queue_id, QueueInt flag,
                                        std::span<const QueueInt> turn_on, bool* switched) = 0;
+  // Sets the integer attribute of a queue to `to` if it holds `from`, in
+  // one step; *changed tells whether it did.  Of several callers racing
+  // for one change exactly one makes it (a service interval event is
+  // reported once).
+  virtual StoreStatus change_queue_int_if(std::int64_t queue_id, QueueInt attribute,
+                                          std::int32_t from, std::int32_t to, bool* changed) = 0;
   // Reads a queue's counters and starts them again from now.
   virtual StoreStatus reset_statistics(std::int64_t queue_id, std::int64_t now_ms,
                                        QueueStatistics* out) = 0;
+  // Reads what monitoring shows of a queue, changing nothing: its counters
+  // since they were last reset, and the descriptor of the message that has
+  // waited longest among those available (empty when there is none).
+  virtual StoreStatus read_activity(std::int64_t queue_id, QueueActivity* out) = 0;
   // Replaces the queue manager's attributes (its name stays).
   virtual StoreStatus change_qmgr(const QmgrDefinition& definition) = 0;
 
@@ -246,14 +272,19 @@ class StoreSession {
   // Messages.  put_message checks put inhibition, maximum depth and maximum
   // message length against the queue as it is at that moment.
   virtual StoreStatus put_message(const NewMessage& message, PutResult* result) = 0;
-  // Finds the first message that matches, skipping (and, for gets,
-  // deleting) expired messages.  Up to buffer.size() bytes of its data are
-  // copied to buffer.  When the data is longer and accept_truncated is
-  // false the message stays where it is and kTruncated comes back with out
-  // filled in.
+  // Finds the first message that matches, skipping expired messages (and
+  // saying so in out->expired_seen).  Up to buffer.size() bytes of its
+  // data are copied to buffer.  When the data is longer and
+  // accept_truncated is false the message stays where it is and
+  // kTruncated comes back with out filled in.
   virtual StoreStatus take_message(const MessageQuery& query, TakeMode mode, std::int64_t owner,
                                    std::span<std::uint8_t> buffer, bool accept_truncated,
                                    FoundMessage* out) = 0;
+  // Deletes every available message of the queue that expired at or
+  // before now_ms and appends each to *out.  A message that racing callers
+  // both find expired goes to one of them.
+  virtual StoreStatus discard_expired(std::int64_t queue_id, std::int64_t now_ms,
+                                      std::vector<ExpiredMessage>* out) = 0;
   // Ends the unit of work of a connection.
   virtual StoreStatus commit(std::int64_t owner) = 0;
   virtual StoreStatus backout(std::int64_t owner) = 0;

@@ -260,10 +260,27 @@ TEST(EventDecoding, ShortNamesOfParameterIdentifiers) {
     int32_t identifier;
     const char* name;
   } cases[] = {
-      {1, "AT"},        {54, "SI"},       {27, "27"},          {1009, "ALL"},
-      {1072, "CONVRC"}, {1501, "XPT"},    {1535, "NBYTERECV"}, {1536, "NBYTESENT"},
-      {1545, "MRINT"},  {2001, "APPLID"}, {2025, "DEFXQN"},    {3001, "FQN"},
-      {3028, "AEDS3"},  {3501, "CN"},     {3518, "PASSWORD"},  {3535, "MRXITUD"},
+      {1, "AT"},
+      {54, "SI"},
+      {27, "27"},
+      {1009, "ALL"},
+      {1072, "CONVRC"},
+      {1501, "XPT"},
+      {1535, "NBYTERECV"},
+      {1536, "NBYTESENT"},
+      {1545, "MRINT"},
+      {2001, "APPLID"},
+      {2025, "DEFXQN"},
+      {3001, "FQN"},
+      {3028, "AEDS3"},
+      {3501, "CN"},
+      {3518, "PASSWORD"},
+      {3535, "MRXITUD"},
+      // The queue-name lists, which scripts read as OUT.MQNS and so on.
+      {3015, "LQNS"},
+      {3016, "MQNS"},
+      {3017, "AQNS"},
+      {3018, "REMQNS"},
   };
   EventMessage message = queue_full();
   for (const Case& c : cases) message.integer(c.identifier, 1);

@@ -74,7 +74,7 @@ TEST_F(DocumentedStems, HeaderStemsHoldTheirFieldsAndZlist) {
   for (const auto& h : headers) {
     SCOPED_TRACE(h.stem);
     EXPECT_EQ(run.var(std::string(h.stem) + "ZLIST"), zolka::header_zlist(h.kind));
-    for (const zolka::HeaderField& field : zolka::header_fields(h.kind)) {
+    for (const zolka::MessageField& field : zolka::header_fields(h.kind)) {
       EXPECT_TRUE(run.has(std::string(h.stem) + field.suffix)) << field.suffix;
     }
     for (const std::string& suffix : words_of(zolka::header_zlist(h.kind))) {
@@ -93,10 +93,10 @@ TEST_F(DocumentedStems, TriggerStemsHoldEveryFieldThatIsNotBlank) {
       "exit\n"
       "int: return reverse(d2c(arg(1), 4))\n");
   std::string message_list, data_list;
-  for (const zolka::TriggerField& f : zolka::trigger_message_fields()) {
+  for (const zolka::MessageField& f : zolka::trigger_message_fields()) {
     message_list += std::string(f.suffix) + " ";
   }
-  for (const zolka::TriggerField& f : zolka::trigger_data_fields()) {
+  for (const zolka::MessageField& f : zolka::trigger_data_fields()) {
     data_list += std::string(f.suffix) + " ";
   }
   EXPECT_EQ(run.var("M.ZLIST"), message_list);

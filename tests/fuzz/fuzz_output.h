@@ -1,7 +1,8 @@
 // fuzz_output.h: what the fuzz targets hand the decoders in place of a
-// script's stem.  Every value and trace line is read through to its last
-// byte, so a decoder that points outside the message is caught by the
-// address sanitizer; the counts let a target check the decoder's promises.
+// script's stem.  Every value is read through to its last byte (and every
+// trace line, by the targets' trace sink, fuzz_trace_sink.cpp), so a decoder
+// that points outside the message is caught by the address sanitizer; the
+// counts let a target check the decoder's promises.
 #pragma once
 
 #include <cstddef>
@@ -15,9 +16,12 @@
 
 namespace zolka_fuzz {
 
+// Whether the decoders' trace lines are wanted, for the input being run.
+extern bool tracing;
+
 class FuzzOutput final : public zolka::DecoderOutput {
  public:
-  explicit FuzzOutput(bool tracing) : tracing_(tracing) {}
+  explicit FuzzOutput(bool trace) : DecoderOutput("FUZZ") { tracing = trace; }
 
   void set(const char* suffix, std::string_view value) override {
     ++sets;
@@ -29,20 +33,19 @@ class FuzzOutput final : public zolka::DecoderOutput {
     }
   }
   void set_secret(const char* suffix, std::string_view value) override { set(suffix, value); }
-  bool trace_on() override { return tracing_; }
-  void trace(std::string_view line) override { checksum += touch(line); }
 
   size_t sets = 0;
   size_t zlist_length = 0;
   size_t zlist_words = 0;
   unsigned checksum = 0;
 
- private:
   static unsigned touch(std::string_view bytes) {
     unsigned sum = 0;
     for (unsigned char c : bytes) sum += c;
     return sum;
   }
+
+ private:
   static size_t count_words(std::string_view text) {
     size_t words = 0;
     bool in_word = false;
@@ -52,8 +55,6 @@ class FuzzOutput final : public zolka::DecoderOutput {
     }
     return words;
   }
-
-  bool tracing_;
 };
 
 // Stops the run with a message: libFuzzer reports it as a crash.

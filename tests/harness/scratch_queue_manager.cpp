@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,20 +16,59 @@ std::string kxqm_path() {
   return ZOLKA_KXQM_PATH;
 }
 
-ScratchQueueManager::ScratchQueueManager(const std::string& name) : name_(name) {
+std::string ScratchQueueManager::pg_url() {
+  const char* url = std::getenv("ZOLKA_TEST_PG_URL");
+  return url ? url : "";
+}
+
+std::string ScratchQueueManager::unavailable(const std::string& store) {
+  if (store != "postgresql" || !pg_url().empty()) return {};
+  return "no PostgreSQL server configured: set ZOLKA_TEST_PG_URL (and PGPASSFILE), e.g. from "
+         "scripts/pg_test_server.sh start DIR";
+}
+
+ScratchQueueManager::ScratchQueueManager(const std::string& name, const std::string& store)
+    : name_(name), store_(store) {
   char pattern[] = "/tmp/zolka-test-XXXXXX";
   const char* dir = mkdtemp(pattern);
   if (dir == nullptr) std::abort();
   home_ = dir;
   setenv("KXQM_HOME", home_.c_str(), 1);
+  create(name_);
+}
+
+void ScratchQueueManager::create(const std::string& name) {
+  std::vector<std::string> args = {"create", name};
+  if (store_ == "postgresql") {
+    // A schema of its own, named after this home, which is unique.
+    std::string schema = "kxs_" + std::to_string(getpid()) + "_" +
+                         std::filesystem::path(home_).filename().string() + "_" +
+                         std::to_string(on_server_.size());
+    for (char& c : schema) c = std::isalnum(static_cast<unsigned char>(c)) ? std::tolower(c) : '_';
+    args.insert(args.end(), {"--url", pg_url(), "--schema", schema});
+    on_server_.push_back(name);
+  }
   std::string output;
-  int status = kxqm({"create", name_}, &output);
-  if (status != 0) ADD_FAILURE() << "kxqm create " << name_ << ": " << output;
+  int status = kxqm(args, &output);
+  if (status != 0) ADD_FAILURE() << "kxqm create " << name << ": " << output;
+}
+
+void ScratchQueueManager::add_qmgr(const std::string& name) {
+  create(name);
 }
 
 ScratchQueueManager::~ScratchQueueManager() {
+  for (const std::string& name : on_server_) kxqm({"delete", name, "--force"});
   std::error_code ignored;
   std::filesystem::remove_all(home_, ignored);
+}
+
+void ScratchQueueManager::kxqm_ok(const std::vector<std::string>& args) const {
+  std::string output;
+  int status = kxqm(args, &output);
+  std::string command;
+  for (const std::string& a : args) command += " " + a;
+  ASSERT_EQ(status, 0) << "kxqm" << command << ": " << output;
 }
 
 int ScratchQueueManager::kxqm(const std::vector<std::string>& args, std::string* output) const {

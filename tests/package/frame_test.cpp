@@ -38,8 +38,8 @@ void frame_work(zolka::Call& call) {
 }
 
 constexpr zolka::ArgSpec kFrameArgs[] = {
-    {"Null first", "Zero first"},
-    {"Null second", "Zero second"},
+    {"Null first", "Zero first", "first", "a completion code", zolka::ArgRole::kNumber},
+    {"Null second", "Zero second", "second", "a reason code", zolka::ArgRole::kNumber},
 };
 constexpr zolka::FunctionSpec kFrameSpec = {
     .name = "TFRAME",

@@ -221,6 +221,7 @@ TEST_P(KxqmMessagesTest, PutSetsReplyToTypeExpiryAndReports) {
       {{"--expiry", "1.25"}, "tenths"},
       {{"--report", "coa,sometimes"}, "not 'sometimes'"},
       {{"--report", ""}, "--report"},
+      {{"--report", "cod,pass-msg-id"}, "--reply-to"},
       {{"--reply-to", "bad name"}, "--reply-to needs a name"},
       {{"--reply-to-qmgr", "QM9"}, "goes with --reply-to"},
   };

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 extern char** environ;
 
@@ -97,6 +99,10 @@ Background KxqmRunner::start_kxqm(std::vector<std::string> args) {
 
 std::string KxqmRunner::output_so_far(const Background& b) {
   return slurp(b.out_path);
+}
+
+std::string KxqmRunner::errors_so_far(const Background& b) {
+  return slurp(b.err_path);
 }
 
 CommandRun KxqmRunner::finish(const Background& b) {

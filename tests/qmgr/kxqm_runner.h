@@ -45,6 +45,8 @@ class KxqmRunner {
   CommandRun finish(const Background& b);
   // What a background kxqm has written to its standard output so far.
   static std::string output_so_far(const Background& b);
+  // What a background kxqm has written to standard error so far.
+  static std::string errors_so_far(const Background& b);
   // Runs kxqm on a pseudo-terminal that is its standard input, output and
   // error; CommandRun::out holds everything it wrote, as the terminal got it.
   CommandRun kxqm_on_terminal(std::vector<std::string> args);

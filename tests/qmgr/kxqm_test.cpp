@@ -62,6 +62,8 @@ TEST_P(KxqmTest, RefusalsAreOneLineErrorsThatChangeNothing) {
       {{"define", "QM1", "RQ", "--type", "remote", "--remote-queue", "X"}, 2, "--remote-qmgr"},
       {{"define", "QM1", "NEW", "--type", "topic"}, 2, "--type"},
       {{"define", "QM1", "NEW", "--trigger-type", "sometimes"}, 2, "'first'"},
+      {{"alter", "QM1", "Q1", "--service-interval-event", "sometimes"}, 2, "'high'"},
+      {{"alter", "QM1", "Q1", "--service-interval", "-5"}, 2, "--service-interval"},
       {{"define", "QM1", "NEW", "--process", "bad name"}, 2, "--process"},
       {{"define", "QM1", "AL", "--type", "alias", "--base", "Q1", "--usage", "transmission"},
        2,
@@ -75,6 +77,15 @@ TEST_P(KxqmTest, RefusalsAreOneLineErrorsThatChangeNothing) {
       {{"channel", "QM1", "Q1", "QM1"}, 2, "two different"},
       {{"channel", "QM1", "Q1", "NOPE"}, 1, "cannot connect"},
       {{"channel", "QM1", "Q1", "QM1X", "--batch", "0"}, 2, "--batch"},
+      // Control characters of names and values come back escaped, never raw.
+      {{"define", "QM1", "Q\x1b[31mRED"}, 2, "'Q\\x1B[31mRED'"},
+      {{"define", "QM1",
+        "Q\xc2\x9b"
+        "31mRED"},
+       2,
+       "'Q\\u009B31mRED'"},
+      {{"create", "QM\rX"}, 2, "QM\\x0DX"},
+      {{"alter", "QM1", "Q1", "--max-depth", "1\x1b"}, 2, "'1\\x1B'"},
   };
   for (const auto& c : cases) {
     CommandRun r = kxqm(c.args);
@@ -84,6 +95,9 @@ TEST_P(KxqmTest, RefusalsAreOneLineErrorsThatChangeNothing) {
     EXPECT_TRUE(r.out.empty()) << what;
     ASSERT_FALSE(r.err.empty()) << what;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << what << ": " << r.err;
+    for (std::size_t i = 0; i + 1 < r.err.size(); ++i)
+      EXPECT_TRUE(static_cast<unsigned char>(r.err[i]) >= 0x20 && r.err[i] != 0x7f)
+          << what << ": a raw control character in " << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << what << ": " << r.err;
   }
   EXPECT_EQ(kxqm({"show", "QM1", "NEW"}).status, 1);
@@ -225,6 +239,10 @@ TEST_P(KxqmTest, ObjectsForTriggersRemoteQueuesAndEvents) {
       kxqm({"alter-qmgr", "QM1", "--performance-events", "enabled", "--default-xmit-queue", "QM2"})
           .status,
       0);
+  ASSERT_EQ(
+      kxqm({"alter", "QM1", "TQ", "--service-interval", "1500", "--service-interval-event", "high"})
+          .status,
+      0);
 
   const auto process = nlohmann::json::parse(kxqm({"show-process", "QM1", "APP", "--json"}).out);
   EXPECT_EQ(process["appl_type"], "script") << process;
@@ -234,6 +252,8 @@ TEST_P(KxqmTest, ObjectsForTriggersRemoteQueuesAndEvents) {
   EXPECT_EQ(tq["trigger_type"], "depth") << tq;
   EXPECT_EQ(tq["trigger"], true) << tq;
   EXPECT_EQ(tq["process"], "APP") << tq;
+  EXPECT_EQ(tq["service_interval"], 1500) << tq;
+  EXPECT_EQ(tq["service_interval_event"], "high") << tq;
   CommandRun all = kxqm({"show", "QM1"});
   EXPECT_NE(all.out.find("performance_events  enabled"), std::string::npos) << all.out;
   EXPECT_NE(all.out.find("default_xmit_queue  QM2"), std::string::npos) << all.out;
@@ -392,6 +412,9 @@ TEST_F(EmbeddedKxqmTest, UsageErrorsSayWhatWasWrong) {
     EXPECT_EQ(r.out, "") << what;
     EXPECT_EQ(r.err.rfind("kxqm: ", 0), 0u) << what << ": " << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << what << ": " << r.err;
+    for (std::size_t i = 0; i + 1 < r.err.size(); ++i)
+      EXPECT_TRUE(static_cast<unsigned char>(r.err[i]) >= 0x20 && r.err[i] != 0x7f)
+          << what << ": a raw control character in " << r.err;
     for (const char* part : c.says)
       EXPECT_NE(r.err.find(part), std::string::npos) << what << ": " << r.err;
   }

@@ -68,12 +68,16 @@ TEST_P(KxqmWatchTest, PrintsATimestampedTablePerRefreshWhenNotOnATerminal) {
   const std::string wq = row_of(lines, "WQ");
   std::istringstream cells(wq);
   std::vector<std::string> words{std::istream_iterator<std::string>(cells), {}};
-  const std::vector<std::string> expected = {"WQ",  "local", "4", "10", "[####......]",
-                                             "40%", "0",     "0", "0"};
-  EXPECT_EQ(words, expected) << wq;
+  // The four messages of SetUp were put since the counters began; rates
+  // need a refresh before.
+  const std::vector<std::string> expected = {
+      "WQ", "local", "4", "10", "[####......]", "40%", "0", "0", "0", "4", "0", "-", "-"};
+  ASSERT_EQ(words.size(), expected.size() + 1) << wq;
+  EXPECT_EQ(std::vector<std::string>(words.begin(), words.end() - 1), expected) << wq;
+  EXPECT_TRUE(std::regex_match(words.back(), std::regex(R"(\d+s)"))) << "OLDEST: " << wq;
   EXPECT_EQ(header.find("DEPTH") + 5, wq.find(" 4 ") + 2) << header << "\n" << wq;
   EXPECT_EQ(header.find("MAXDEPTH") + 8, wq.find(" 10 ") + 3) << header << "\n" << wq;
-  EXPECT_EQ(header.size(), wq.size()) << "UNCOMMITTED ends where its numbers end";
+  EXPECT_EQ(header.size(), wq.size()) << "OLDEST ends where its numbers end";
   EXPECT_NE(row_of(lines, "Q1"), "");
   EXPECT_EQ(row_of(lines, "KX.DEFAULT.MODEL.QUEUE"), "") << "a model queue holds no messages";
 }
@@ -122,6 +126,53 @@ TEST_P(KxqmWatchTest, EndsCleanlyOnInterruptOrTerminate) {
     // The last table is whole.
     EXPECT_EQ(r.out.back(), '\n');
   }
+}
+
+// show and watch tell how many messages were put and got since the
+// counters began, how many per second, and how long the oldest has waited;
+// watch --queues shows only the queues asked for.
+TEST_P(KxqmWatchTest, CountsRatesAndTheOldestMessage) {
+  KXHCONN h = connect_ok();
+  KXHOBJ q = open_ok(h, "WQ", KXOO_INPUT_SHARED);
+  ASSERT_EQ(get(h, q, KXGMO_NO_WAIT).codes, kOk);
+  auto show = nlohmann::json::parse(kxqm({"show", "QM1", "WQ", "--json"}).out);
+  EXPECT_EQ(show["put_count"], 4) << show;
+  EXPECT_EQ(show["got_count"], 1) << show;
+  EXPECT_TRUE(show["oldest_age_seconds"].is_number_integer()) << show;
+  EXPECT_TRUE(show["put_rate"].is_number()) << show;
+  EXPECT_TRUE(show["counted_since"].is_string()) << show;
+  EXPECT_EQ(nlohmann::json::parse(kxqm({"show", "QM1", "Q1", "--json"}).out)["oldest_age_seconds"],
+            nullptr)
+      << "an empty queue has no oldest message";
+  EXPECT_FALSE(nlohmann::json::parse(kxqm({"show", "QM1", "KX.DEFAULT.MODEL.QUEUE", "--json"}).out)
+                   .contains("put_count"))
+      << "a model queue holds no messages";
+
+  // Ten puts between two refreshes show as a rate in the second.
+  Background watching =
+      start_kxqm({"watch", "QM1", "--json", "--count", "2", "--interval", "1", "--queues", "W*"});
+  ASSERT_TRUE(eventually([&] { return output_so_far(watching).find('\n') != std::string::npos; }))
+      << "no first refresh";
+  KXHOBJ out = open_ok(h, "WQ", KXOO_OUTPUT);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(put(h, out, "more"), kOk);
+  CommandRun r = finish(watching);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  const auto first = nlohmann::json::parse(lines[0]);
+  const auto second = nlohmann::json::parse(lines[1]);
+  ASSERT_EQ(first["queues"].size(), 1u) << "only WQ matches W*: " << lines[0];
+  EXPECT_EQ(first["queues"][0]["name"], "WQ");
+  EXPECT_EQ(first["queues"][0]["put_rate"], nullptr) << "no rate before a second refresh";
+  EXPECT_EQ(second["queues"][0]["put_count"], 9);
+  EXPECT_GT(second["queues"][0]["put_rate"].get<double>(), 0) << lines[1];
+  EXPECT_EQ(second["queues"][0]["got_rate"], 0) << lines[1];
+
+  const std::string several = kxqm({"watch", "QM1", "--count", "1", "--queues", "Q1,KX.DEAD*"}).out;
+  EXPECT_NE(several.find("\nQ1 "), std::string::npos) << several;
+  EXPECT_NE(several.find("\nKX.DEAD.LETTER.QUEUE "), std::string::npos) << several;
+  EXPECT_EQ(several.find("\nWQ "), std::string::npos) << several;
+  EXPECT_EQ(kxqm({"watch", "QM1", "--queues", ","}).status, 2);
 }
 
 TEST_P(KxqmWatchTest, RedrawsInPlaceOnATerminal) {

@@ -226,7 +226,7 @@ TEST_F(PgStoreTest, UrlsWithPasswordsAreRefusedWithoutRepeatingThem) {
   for (const auto& url : urls) {
     for (std::string verb : {"create", "attach"}) {
       CommandRun r = kxqm({verb, "SECRET", "--url", url, "--schema", schema});
-      EXPECT_EQ(r.status, 1) << verb;
+      EXPECT_EQ(r.status, 2) << verb << ": the command line is wrong";
       EXPECT_NE(r.err.find("must not carry a password"), std::string::npos) << r.err;
       EXPECT_EQ(r.err.find(secret), std::string::npos) << verb;
       EXPECT_EQ(r.out.find(secret), std::string::npos) << verb;
@@ -240,9 +240,9 @@ TEST_F(PgStoreTest, UrlsWithPasswordsAreRefusedWithoutRepeatingThem) {
     const char* says;
   };
   const Case cases[] = {
-      {{"create", "X", "--url", "host=localhost dbname=kxtest"}, 1, "postgresql://"},
-      {{"create", "X", "--url", "postgresql://a@b/c\nschema evil"}, 1, "control characters"},
-      {{"create", "X", "--url", "postgresql://[::1"}, 1, "not a valid"},
+      {{"create", "X", "--url", "host=localhost dbname=kxtest"}, 2, "postgresql://"},
+      {{"create", "X", "--url", "postgresql://a@b/c\nschema evil"}, 2, "control characters"},
+      {{"create", "X", "--url", "postgresql://[::1"}, 2, "not a valid"},
       {{"create", "X", "--schema", "s"}, 2, "--schema goes with --url"},
       {{"create", "X", "--url", ""}, 2, "--url needs"},
       {{"attach", "X"}, 2, "--url"},
@@ -271,7 +271,7 @@ TEST_F(PgStoreTest, SchemaNamesAreCheckedAndQuoted) {
        std::vector<std::string>{"a;drop", "x\"y", "robert'); DROP SCHEMA public; --", "pg_mine",
                                 "public", "1st", std::string(64, 's'), "space name"}) {
     CommandRun r = kxqm({"create", "BADSCHEMA", "--url", url, "--schema", bad});
-    EXPECT_EQ(r.status, 1) << bad;
+    EXPECT_EQ(r.status, 2) << bad;
     EXPECT_NE(r.err.find("schema"), std::string::npos) << r.err;
   }
   EXPECT_FALSE(std::filesystem::exists(qmgr_path(home_, "BADSCHEMA")));
@@ -385,6 +385,45 @@ TEST_F(PgStoreTest, StatementTimingOutBreaksTheConnection) {
   connections_.clear();
   ASSERT_EQ(holder.run("ROLLBACK"), "");
   EXPECT_TRUE(depth_becomes("SLOW", "Q", 0)) << "the broken connection's put was backed out";
+}
+
+// The server ends a session on its own and says why ("FATAL: terminating
+// connection ..."): the program hears of it as a broken connection, and
+// nothing of the server's words reaches its standard error.
+TEST_F(PgStoreTest, TheServersNoticesNeverReachTheProgramsStandardError) {
+  admin::StorePlace place = new_place();
+  // An idle session ends after 300 ms: a waiting get is idle to the server.
+  place.url = with_option(place.url, "options=-c%20idle_session_timeout%3D300");
+  ASSERT_TRUE(admin::create_qmgr("QUIET", "", place).ok);
+  define_queue(default_local_queue("Q"), "QUIET");
+  const std::string err = home_ + "/child.err";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (freopen(err.c_str(), "w", stderr) == nullptr) _exit(99);
+    KXHCONN h = 0;
+    KXLONG cc, reason;
+    KXCONN("QUIET", &h, &cc, &reason);
+    if (reason != KXRC_NONE) _exit(98);
+    KXOD od;
+    kx_init_od(&od);
+    std::memcpy(od.ObjectName, "Q", 1);
+    KXHOBJ o = 0;
+    KXOPEN(h, &od, KXOO_INPUT_SHARED, &o, &cc, &reason);
+    KXMD md;
+    kx_init_md(&md);
+    KXGMO gmo;
+    kx_init_gmo(&gmo);
+    gmo.Options = KXGMO_WAIT;
+    gmo.WaitInterval = 60000;
+    char buffer[8];
+    KXLONG length = 0;
+    KXGET(h, o, &md, &gmo, sizeof buffer, buffer, &length, &cc, &reason);
+    _exit(reason == KXRC_CONNECTION_BROKEN ? 0 : 97);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(slurp(err), "");
 }
 
 // The network between a client and the server drops: calls in flight and
