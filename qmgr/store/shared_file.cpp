@@ -11,8 +11,26 @@
 
 namespace kxqm {
 
+namespace {
+
+// Opens the file, creating it private to the user, or to the group when
+// its directory is a group's share (set-group-ID and group-writable): every
+// member's processes map the boards of a shared queue manager.  The mode is
+// set again past the umask, which would take the group's rights away.
+int open_board(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == EEXIST ? ::open(path.c_str(), O_RDWR | O_CLOEXEC) : -1;
+  const std::string dir = path.substr(0, path.find_last_of('/') + 1) + ".";
+  struct stat st {};
+  if (stat(dir.c_str(), &st) == 0 && (st.st_mode & S_ISGID) != 0 && (st.st_mode & S_IWGRP) != 0)
+    fchmod(fd, 0660);
+  return fd;
+}
+
+}  // namespace
+
 void* map_shared_file(const std::string& path, std::size_t size, int* locked_fd) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = open_board(path);
   if (fd < 0) return nullptr;
   auto fail = [fd] {
     int error = errno;
