@@ -40,7 +40,8 @@ const char* completion_word(KXLONG completion_code) {
   }
 }
 
-Call::Call(const FunctionSpec& spec, ULONG argc, PRXSTRING argv) : spec_(spec), argv_(argv) {
+Call::Call(const FunctionSpec& spec, const ThreadConnection& thread, ULONG argc, PRXSTRING argv)
+    : spec_(spec), thread_(thread), argv_(argv) {
   TraceLine(spec_.category) << "Entering " << spec_.trace_name << (spec_.is_lifecycle() ? "" : " ");
   write_text(text_, "%d 0 0 %s %s", kUnknownFailure.code, spec_.name, kUnknownFailure.message);
   if (!spec_.is_lifecycle()) check_arguments(argc);
@@ -61,10 +62,7 @@ void Call::check_arguments(ULONG argc) {
       return;
     }
   }
-  if (spec_.connection_probe != nullptr) {
-    connection_ = spec_.connection_probe();
-    if (connection_ == 0) fail(kNotConnected);
-  }
+  if (spec_.needs_connection && thread_.handle() == 0) fail(kNotConnected);
 }
 
 void Call::fail(const FailureSpec& failure, unsigned long first, unsigned long second) {
@@ -156,8 +154,9 @@ void Call::trace_argument(size_t i) const {
   line.text_until_nul(argv_[i].strptr, argv_[i].strlength);
 }
 
-APIRET run_function(const FunctionSpec& spec, ULONG argc, PRXSTRING argv, PRXSTRING result) {
-  Call call(spec, argc, argv);
+APIRET run_function(const FunctionSpec& spec, const ThreadConnection& thread, ULONG argc,
+                    PRXSTRING argv, PRXSTRING result) {
+  Call call(spec, thread, argc, argv);
   if (call.ok()) {
     call.trace_arguments();
     spec.work(call);

@@ -87,6 +87,17 @@ class Call;
 // A function's own work, run once the frame's checks have passed.
 using Work = void (*)(Call&);
 
+// What the frame and a function may ask about the calling thread's
+// connection.  The object table, a layer above core, answers; the package
+// hands its answers to the frame with every call (package/function_table.cpp).
+struct ThreadConnection {
+  // The thread's connection handle; 0 when it has none.
+  KXHCONN (*handle)();
+  // The name of the queue manager the thread is connected to, blank padded;
+  // all blanks when it has none.  Traced in the calling function's category.
+  void (*queue_manager)(const Call& call, char (&name)[KX_Q_MGR_NAME_LENGTH]);
+};
+
 // The arguments the frame traces before the work, one line each: the
 // argument's name padded to eight columns, then its text up to a first NUL.
 enum class ArgumentTrace : uint8_t {
@@ -104,8 +115,8 @@ struct FunctionSpec {
   std::span<const ArgSpec> args = {};  // the exact argument list
   // Which arguments the frame traces once the checks passed.
   ArgumentTrace argument_trace = ArgumentTrace::kNone;
-  // When set, the thread's connection handle (0: not connected, -98).
-  KXHCONN (*connection_probe)() = nullptr;
+  // Whether the calling thread must be connected (else -98).
+  bool needs_connection = false;
   // The function's own failures, in the order its checks run.
   std::span<const FailureSpec* const> failures = {};
   Work work = nullptr;
@@ -121,7 +132,7 @@ struct FunctionSpec {
 // Whether `failure` is one the frame or the function may report.
 constexpr bool declares_failure(const FunctionSpec& spec, const FailureSpec& failure) {
   if (&failure == &kBadArgumentCount || &failure == &kUnknownFailure) return true;
-  if (&failure == &kNotConnected && spec.connection_probe != nullptr) return true;
+  if (&failure == &kNotConnected && spec.needs_connection) return true;
   for (const FailureSpec* own : spec.failures) {
     if (own == &failure) return true;
   }
@@ -157,7 +168,7 @@ constexpr bool is_complete_declaration(const FunctionSpec& spec) {
 
 class Call {
  public:
-  Call(const FunctionSpec& spec, ULONG argc, PRXSTRING argv);
+  Call(const FunctionSpec& spec, const ThreadConnection& thread, ULONG argc, PRXSTRING argv);
 
   const FunctionSpec& spec() const { return spec_; }
   // True while no outcome has been decided: the next check or step may run.
@@ -167,8 +178,11 @@ class Call {
   // The i-th argument, a number or a handle, read as numbers from scripts
   // are (number.h).
   int32_t number(size_t i) const;
-  // The calling thread's connection handle, as the connection check found it.
-  KXHCONN connection() const { return connection_; }
+  // The name of the queue manager the calling thread is connected to, blank
+  // padded; all blanks when it has none.
+  void queue_manager_name(char (&name)[KX_Q_MGR_NAME_LENGTH]) const {
+    thread_.queue_manager(*this, name);
+  }
   // A trace line of the function's category.
   TraceLine trace() const { return TraceLine(spec_.category); }
 
@@ -195,8 +209,8 @@ class Call {
   APIRET finish(PRXSTRING result);
 
  private:
-  friend APIRET run_function(const FunctionSpec& spec, ULONG argc, PRXSTRING argv,
-                             PRXSTRING result);
+  friend APIRET run_function(const FunctionSpec& spec, const ThreadConnection& thread, ULONG argc,
+                             PRXSTRING argv, PRXSTRING result);
   void check_arguments(ULONG argc);
   void trace_arguments() const;
   void trace_argument(size_t i) const;
@@ -204,17 +218,19 @@ class Call {
   void set_failure_text(int32_t code, const char* message);
 
   const FunctionSpec& spec_;
+  const ThreadConnection& thread_;
   PRXSTRING argv_;
   int32_t rc_ = 0;
   KXLONG completion_code_ = 0;
   KXLONG reason_code_ = 0;
   bool decided_ = false;
-  KXHCONN connection_ = 0;
   char text_[kBufferSize];
 };
 
 // The whole course of a function: checks, then its work if they passed.
-APIRET run_function(const FunctionSpec& spec, ULONG argc, PRXSTRING argv, PRXSTRING result);
+// `thread` answers for the calling thread's connection.
+APIRET run_function(const FunctionSpec& spec, const ThreadConnection& thread, ULONG argc,
+                    PRXSTRING argv, PRXSTRING result);
 
 // The word for a completion code: OK, WARNING, FAILED or UNKNOWN.
 const char* completion_word(KXLONG completion_code);

@@ -68,12 +68,22 @@ class ParameterWalk {
   // empty strings can claim more, and they would make a few bytes set
   // billions of variables.
   bool take_items(const Record& record, uint32_t count);
+  // A list's count under name.0, then each item under name.1 onwards, set
+  // by `set_item` (the item's index from 0 and its suffix).
+  template <typename SetItem>
+  void lay_out_list(const char* label, const char* name, uint32_t count, SetItem set_item);
   // Sets one integer value, in hexadecimal or decimal, with its trace lines.
   void set_integer(const char* label, int32_t identifier, int32_t value, const char* suffix);
+  // Sets one string value with its trace line; a password is set but never
+  // shown.
+  void set_string(const char* label, int32_t identifier, const char* suffix,
+                  std::string_view value);
   void set_text(const char* suffix, std::string_view value);
-  // A string parameter's value: a password is set but never shown.
-  void set_string(int32_t identifier, const char* suffix, std::string_view value);
-  static TraceLine& shown_value(TraceLine& line, int32_t identifier, std::string_view value);
+  // Names a variable set in the ZLIST.
+  void listed(const char* suffix) {
+    zlist_.append(" ");
+    zlist_.append(suffix);
+  }
   bool bad_length(const Record& record) {
     failure_->set(kElementBadLength, record.number,
                   static_cast<unsigned long>(record.bytes.length));
@@ -134,23 +144,16 @@ bool ParameterWalk::walk(const MessageView& message, uint32_t count) {
 void ParameterWalk::integer(const Record& record, const char* name) {
   set_integer(" Integer Parm ", record.identifier, record.bytes.int32_at(offsetof(KXCFIN, Value)),
               name);
-  zlist_.append(" ");
-  zlist_.append(name);
+  listed(name);
 }
 
 bool ParameterWalk::string(const Record& record, const char* name) {
   const uint32_t string_length =
       static_cast<uint32_t>(record.bytes.int32_at(offsetof(KXCFST, StringLength)));
   if (!record.bytes.holds(sizeof(KXCFST), string_length)) return bad_length(record);
-  const std::string_view value(record.bytes.bytes + sizeof(KXCFST), string_length);
-  {
-    TraceLine line = out_.trace();
-    line << " String Parm " << static_cast<long>(record.identifier) << " Value ";
-    shown_value(line, record.identifier, value) << " into  " << name << " ";
-  }
-  set_string(record.identifier, name, value);
-  zlist_.append(" ");
-  zlist_.append(name);
+  set_string(" String Parm ", record.identifier, name,
+             std::string_view(record.bytes.bytes + sizeof(KXCFST), string_length));
+  listed(name);
   return true;
 }
 
@@ -169,20 +172,10 @@ bool ParameterWalk::integer_list(const Record& record, const char* name) {
   if (!record.bytes.holds(sizeof(KXCFIL), uint64_t{count} * sizeof(int32_t))) {
     return bad_length(record);
   }
-  if (count == 0) return true;
-  out_.trace() << " Integer List " << static_cast<unsigned long>(count) << " Values ";
-  char suffix[kItemSuffixSize];
-  std::snprintf(suffix, sizeof suffix, "%s.0", name);
-  set_text(suffix, NumberText(count).view());
-  zlist_.append(" ");
-  zlist_.append(suffix);
-  for (uint32_t item = 1; item <= count; ++item) {
-    std::snprintf(suffix, sizeof suffix, "%s.%lu", name, static_cast<unsigned long>(item));
-    const size_t offset = sizeof(KXCFIL) + (item - 1) * sizeof(int32_t);
+  lay_out_list(" Integer List ", name, count, [&](uint32_t index, const char* suffix) {
+    const size_t offset = sizeof(KXCFIL) + size_t{index} * sizeof(int32_t);
     set_integer(" Integer List ", record.identifier, record.bytes.int32_at(offset), suffix);
-    zlist_.append(" ");
-    zlist_.append(suffix);
-  }
+  });
   return true;
 }
 
@@ -194,27 +187,28 @@ bool ParameterWalk::string_list(const Record& record, const char* name) {
   if (!record.bytes.holds(sizeof(KXCFSL), uint64_t{count} * string_length)) {
     return bad_length(record);
   }
-  if (count == 0) return true;
-  out_.trace() << " String List " << static_cast<unsigned long>(count) << " Values ";
+  lay_out_list(" String List ", name, count, [&](uint32_t index, const char* suffix) {
+    const size_t offset = sizeof(KXCFSL) + size_t{index} * string_length;
+    set_string(" String List ", record.identifier, suffix,
+               std::string_view(record.bytes.bytes + offset, string_length));
+  });
+  return true;
+}
+
+template <typename SetItem>
+void ParameterWalk::lay_out_list(const char* label, const char* name, uint32_t count,
+                                 SetItem set_item) {
+  if (count == 0) return;
+  out_.trace() << label << static_cast<unsigned long>(count) << " Values ";
   char suffix[kItemSuffixSize];
   std::snprintf(suffix, sizeof suffix, "%s.0", name);
   set_text(suffix, NumberText(count).view());
-  zlist_.append(" ");
-  zlist_.append(suffix);
+  listed(suffix);
   for (uint32_t item = 1; item <= count; ++item) {
     std::snprintf(suffix, sizeof suffix, "%s.%lu", name, static_cast<unsigned long>(item));
-    const size_t offset = sizeof(KXCFSL) + size_t{item - 1} * string_length;
-    const std::string_view value(record.bytes.bytes + offset, string_length);
-    {
-      TraceLine line = out_.trace();
-      line << " String List " << static_cast<long>(record.identifier) << " Value ";
-      shown_value(line, record.identifier, value) << " into  " << suffix << " ";
-    }
-    set_string(record.identifier, suffix, value);
-    zlist_.append(" ");
-    zlist_.append(suffix);
+    set_item(item - 1, suffix);
+    listed(suffix);
   }
-  return true;
 }
 
 void ParameterWalk::set_integer(const char* label, int32_t identifier, int32_t value,
@@ -241,17 +235,24 @@ bool is_secret(int32_t identifier) {
   return identifier == KXCACH_PASSWORD;
 }
 
-void ParameterWalk::set_string(int32_t identifier, const char* suffix, std::string_view value) {
-  if (is_secret(identifier)) {
+void ParameterWalk::set_string(const char* label, int32_t identifier, const char* suffix,
+                               std::string_view value) {
+  const bool secret = is_secret(identifier);
+  {
+    TraceLine line = out_.trace();
+    line << label << static_cast<long>(identifier) << " Value ";
+    if (secret) {
+      line << kSecretShown;
+    } else {
+      line.text_until_nul(value);
+    }
+    line << " into  " << suffix << " ";
+  }
+  if (secret) {
     out_.set_secret(suffix, value);
   } else {
     out_.set(suffix, value);
   }
-}
-
-TraceLine& ParameterWalk::shown_value(TraceLine& line, int32_t identifier, std::string_view value) {
-  if (is_secret(identifier)) return line << kSecretShown;
-  return line.text_until_nul(value);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ namespace zolka {
 inline constexpr size_t kTriggerMessageLength = sizeof(KXTM);
 inline constexpr size_t kTriggerDataLength = sizeof(KXTMC2);
 inline constexpr size_t kTriggerQueueManagerLength = sizeof(KXTMC2{}.QMgrName);
+static_assert(kTriggerQueueManagerLength == KX_Q_MGR_NAME_LENGTH);
 
 // The failures of the trigger checks: a trigger message (mode 1) first
 // passes the input checks (message_checks.h), a trigger data string (mode 2)

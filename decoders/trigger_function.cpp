@@ -7,18 +7,13 @@
 // the queue manager the calling thread is connected to.  ZOLKATM(data,
 // output.) takes the trigger data string a triggered script was started
 // with.  It needs no connection.
-#include <cstring>
-
 #include "core/data_stem.h"
 #include "core/frame.h"
-#include "core/text.h"
 #include "core/trace.h"
 #include "decoders/decoder_functions.h"
 #include "decoders/message_checks.h"
 #include "decoders/stem_output.h"
 #include "decoders/trigger_decoder.h"
-#include "objects/queue_object.h"
-#include "objects/thread_ownership.h"
 
 namespace zolka {
 namespace {
@@ -53,22 +48,6 @@ static_assert(is_complete_declaration(kTmSpec));
 
 namespace {
 
-// The queue-manager name of the calling thread's connection, blank padded;
-// all blanks when the thread has none.  Reads only the thread's own records.
-void find_queue_manager(const Call& call, char (&name)[kTriggerQueueManagerLength]) {
-  std::memset(name, ' ', sizeof name);
-  call.trace() << "Finding the QM ";
-  if (isthreadconn() == 0) return;
-  for (int number = kFirstHandle; number <= kLastHandle; ++number) {
-    const QueueObject& record = queue_object(number);
-    if (iscurrthread(record) == 0 || record.qmgr_name[0] == '\0') continue;
-    std::memcpy(name, record.qmgr_name, text_length(record.qmgr_name, sizeof name));
-    call.trace() << "Found QM in Object " << number;
-    call.trace() << "QM name is /" << std::string_view(name, sizeof name) << "/ ";
-    return;
-  }
-}
-
 void trigger_message(Call& call, StemOutput& out) {
   call.trace() << "Processing a Trigger Message";
   DataStem message(call.arg(0));
@@ -83,7 +62,7 @@ void trigger_message(Call& call, StemOutput& out) {
   }
   call.trace() << "Unravelling a TM message";
   char queue_manager[kTriggerQueueManagerLength];
-  find_queue_manager(call, queue_manager);
+  call.queue_manager_name(queue_manager);
   write_trigger_message(bytes, queue_manager, out);
   call.trace() << "Unravelled the TM";
   call.succeed();

@@ -52,7 +52,7 @@ constexpr FunctionSpec kDiscSpec = {
     .name = "ZOLKADISC",
     .trace_name = "ZOLKAdisc",
     .category = "DISC",
-    .connection_probe = isthreadconn,
+    .needs_connection = true,
     .failures = kDiscFailures,
     .work = disconnect,
 };
@@ -60,14 +60,14 @@ constexpr FunctionSpec kCmitSpec = {
     .name = "ZOLKACMIT",
     .trace_name = "ZOLKAcmit",
     .category = "CMIT",
-    .connection_probe = isthreadconn,
+    .needs_connection = true,
     .work = commit,
 };
 constexpr FunctionSpec kBackSpec = {
     .name = "ZOLKABACK",
     .trace_name = "ZOLKAback",
     .category = "BACK",
-    .connection_probe = isthreadconn,
+    .needs_connection = true,
     .work = backout,
 };
 static_assert(is_complete_declaration(kConnSpec) && is_complete_declaration(kDiscSpec) &&

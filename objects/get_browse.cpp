@@ -78,7 +78,7 @@ constexpr FunctionSpec kGetSpec = {
     .category = "GET",
     .args = kGetArgs,
     .argument_trace = ArgumentTrace::kInOrder,
-    .connection_probe = isthreadconn,
+    .needs_connection = true,
     .failures = kGetFailures,
     .work = get_message,
 };
@@ -88,7 +88,7 @@ constexpr FunctionSpec kBrowseSpec = {
     .category = "BRO",
     .args = kBrowseArgs,
     .argument_trace = ArgumentTrace::kInOrder,
-    .connection_probe = isthreadconn,
+    .needs_connection = true,
     .failures = kBrowseFailures,
     .work = browse_message,
 };

@@ -73,7 +73,7 @@ constexpr FunctionSpec kInqSpec = {
     .category = "INQ",
     .args = kInqArgs,
     .argument_trace = ArgumentTrace::kInOrder,
-    .connection_probe = isthreadconn,
+    .needs_connection = true,
     .failures = kInqFailures,
     .work = inquire,
 };
@@ -83,7 +83,7 @@ constexpr FunctionSpec kSetSpec = {
     .category = "SET",
     .args = kSetArgs,
     .argument_trace = ArgumentTrace::kInOrder,
-    .connection_probe = isthreadconn,
+    .needs_connection = true,
     .failures = kSetFailures,
     .work = set_attribute,
 };

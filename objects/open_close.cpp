@@ -74,7 +74,7 @@ constexpr FunctionSpec kOpenSpec = {
     .category = "OPEN",
     .args = kOpenArgs,
     .argument_trace = ArgumentTrace::kInOrder,
-    .connection_probe = isthreadconn,
+    .needs_connection = true,
     .failures = kOpenFailures,
     .work = open_object,
 };
@@ -84,7 +84,7 @@ constexpr FunctionSpec kCloseSpec = {
     .category = "CLOSE",
     .args = kCloseArgs,
     .argument_trace = ArgumentTrace::kReversed,
-    .connection_probe = isthreadconn,
+    .needs_connection = true,
     .failures = kCloseFailures,
     .work = close_object,
 };

@@ -58,7 +58,7 @@ constexpr FunctionSpec kPutSpec = {
     .category = "PUT",
     .args = kPutArgs,
     .argument_trace = ArgumentTrace::kInOrder,
-    .connection_probe = isthreadconn,
+    .needs_connection = true,
     .failures = kPutFailures,
     .work = put_message,
 };

@@ -4,6 +4,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <string_view>
+
+#include "core/text.h"
 #include "core/trace.h"
 
 namespace zolka {
@@ -55,6 +59,20 @@ KXHCONN isthreadconn() {
   TraceLine(kCategory) << "Leaving isthreadconn, Thread "
                        << (connection != 0 ? "connected " : "not connected ");
   return connection;
+}
+
+void thread_queue_manager(const Call& call, char (&name)[KX_Q_MGR_NAME_LENGTH]) {
+  std::memset(name, ' ', sizeof name);
+  call.trace() << "Finding the QM ";
+  if (isthreadconn() == 0) return;
+  for (int number = kFirstHandle; number <= kLastHandle; ++number) {
+    const QueueObject& record = queue_object(number);
+    if (iscurrthread(record) == 0 || record.qmgr_name[0] == '\0') continue;
+    std::memcpy(name, record.qmgr_name, text_length(record.qmgr_name, sizeof name));
+    call.trace() << "Found QM in Object " << number;
+    call.trace() << "QM name is /" << std::string_view(name, sizeof name) << "/ ";
+    return;
+  }
 }
 
 }  // namespace zolka

@@ -2,14 +2,16 @@
 // exported entry points (see function_table.h).
 //
 // Each entry point hands the interpreter's call to the frame with the
-// function's declaration; the rows below are the only place the entry
-// points are written.
+// function's declaration and the object table's answers about the calling
+// thread's connection; the rows below are the only place the entry points
+// are written.
 #include "package/function_table.h"
 
 #include <array>
 
 #include "decoders/decoder_functions.h"
 #include "objects/object_functions.h"
+#include "objects/thread_ownership.h"
 #include "package/lifecycle.h"
 
 // One row per function, in the order of the reference: the exported entry
@@ -33,9 +35,9 @@
   ROW(ZOLKAEVENT, kEventSpec, 14)    \
   ROW(ZOLKATM, kTmSpec, 15)
 
-#define ZOLKA_ENTRY_POINT(entry, declaration, registration)             \
-  ZOLKA_FUNCTION(entry) {                                               \
-    return zolka::run_function(zolka::declaration, argc, argv, result); \
+#define ZOLKA_ENTRY_POINT(entry, declaration, registration)                                       \
+  ZOLKA_FUNCTION(entry) {                                                                         \
+    return zolka::run_function(zolka::declaration, zolka::kThreadConnection, argc, argv, result); \
   }
 ZOLKA_PACKAGE_FUNCTIONS(ZOLKA_ENTRY_POINT)
 #undef ZOLKA_ENTRY_POINT

@@ -14,6 +14,8 @@ JOBS="$(nproc)"
 
 # Every C++ source as clang-format writes it (scripts/check_format.sh --fix).
 ./scripts/check_format.sh
+# Every include down the layers of scripts/layers.txt.
+./scripts/check_layers.sh
 
 # The queue manager's tests on PostgreSQL need a server: a throw-away one on
 # loopback, removed again however the run ends (unless ZOLKA_TEST_PG_URL
@@ -51,8 +53,7 @@ if [ "${ZOLKA_QUICK:-0}" != 1 ]; then
   # kxqm's own tests drive single-threaded commands.
   ctest --test-dir build-tsan -j"$JOBS" --output-on-failure --timeout 600 -L qmgr \
     -E 'postgresql|^Pg|Kxqm'
-  ctest --test-dir build-tsan -j"$JOBS" --output-on-failure --timeout 600 \
-    -R '^(Connect|OpenClose|Threads|PutGet|InquireSet|BadInput|Load)\.'
+  ctest --test-dir build-tsan -j"$JOBS" --output-on-failure --timeout 600 -L threads
   echo "== fuzz targets (bounded run)"
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DZOLKA_BUILD_FUZZ=ON -DZOLKA_BUILD_TESTS=ON \
     -DZOLKA_BUILD_BENCH=OFF -DZOLKA_FUZZ_SECONDS=10 >/dev/null

@@ -36,7 +36,7 @@ std::vector<FailureRow> documented_failures(const zolka::FunctionSpec& spec) {
     rows.push_back({empty, result_text(spec, empty, arg.zero_message),
                     argument_label(spec, i) + " is the empty string", Kind::kEmpty, i});
   }
-  if (spec.connection_probe != nullptr) {
+  if (spec.needs_connection) {
     const zolka::FailureSpec& not_connected = zolka::kNotConnected;
     rows.push_back({not_connected.code,
                     result_text(spec, not_connected.code, not_connected.message),

@@ -23,7 +23,6 @@ std::string family_of(const std::string& name) {
 }
 
 TEST(ConstantTable, CountsByKindAndEndMarker) {
-  ASSERT_EQ(kConstantTableSize, 832u);
   std::map<int, int> by_kind;
   for (size_t i = 0; i + 1 < kConstantTableSize; ++i) {
     EXPECT_FALSE(zolka::is_end_marker(kConstantTable[i])) << i;

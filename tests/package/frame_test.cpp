@@ -19,6 +19,10 @@ std::atomic<KXHCONN> fixture_connection{7};
 KXHCONN fixture_probe() {
   return fixture_connection.load();
 }
+void fixture_queue_manager(const zolka::Call&, char (&name)[KX_Q_MGR_NAME_LENGTH]) {
+  std::memset(name, ' ', sizeof name);
+}
+constexpr zolka::ThreadConnection kFixtureConnection = {fixture_probe, fixture_queue_manager};
 
 // TFRAME(cc, reason): reports a client outcome; cc "none" decides nothing;
 // cc "long" produces a result longer than the interpreter's buffer.
@@ -46,14 +50,14 @@ constexpr zolka::FunctionSpec kFrameSpec = {
     .trace_name = "Tframe",
     .category = "TFR",
     .args = kFrameArgs,
-    .connection_probe = fixture_probe,
+    .needs_connection = true,
     .work = frame_work,
 };
 
 }  // namespace
 
 ZOLKA_FUNCTION(TFRAME) {
-  return zolka::run_function(kFrameSpec, argc, argv, result);
+  return zolka::run_function(kFrameSpec, kFixtureConnection, argc, argv, result);
 }
 
 namespace zolka_test {
