@@ -10,8 +10,8 @@ StoreStatus SqlSession::read_activity(std::int64_t queue_id, QueueActivity* out)
     Transaction tx(db_, TxKind::kRead, Durability::kLazy);
     {
       Rows r = db_.run(
-          "SELECT statistics_since, high_depth, enqueued,"
-          " CAST(dequeued + coalesce((SELECT sum(got) FROM ledger WHERE queue_id = ?1), 0) AS BIGINT)"
+          "SELECT statistics_since, high_depth, enqueued, CAST(dequeued +"
+          " coalesce((SELECT sum(got) FROM ledger WHERE queue_id = ?1), 0) AS BIGINT)"
           " FROM queues WHERE id = ?1",
           Params().integer(queue_id));
       if (!r.next()) return StoreStatus::kNotFound;

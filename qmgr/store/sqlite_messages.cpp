@@ -670,7 +670,8 @@ StoreStatus SqliteSession::discard_expired(std::int64_t queue_id, std::int64_t n
       }
     }
     if (seqs.empty()) return StoreStatus::kOk;
-    for (std::int64_t seq : seqs) db_.run("DELETE FROM messages WHERE seq = ?1", Params().integer(seq));
+    for (std::int64_t seq : seqs)
+      db_.run("DELETE FROM messages WHERE seq = ?1", Params().integer(seq));
     db_.run("UPDATE OR FAIL queues SET depth = depth - ?2 WHERE id = ?1",
             Params().integer(queue_id).integer(static_cast<std::int64_t>(seqs.size())));
     tx.commit();
