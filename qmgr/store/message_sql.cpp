@@ -23,7 +23,7 @@ constexpr const char* kQueueColumns =
 
 std::string build_candidate(DeliveryOrder order, bool by_msg_id, bool by_correl_id, Position pos,
                             bool lock, const char* columns = kCandidateColumns,
-                            bool with_queue = false) {
+                            bool with_queue = false, bool first_only = true) {
   std::string sql = std::string("SELECT ") + columns + (with_queue ? kQueueColumns : "") +
                     " FROM messages" +
                     (with_queue ? " JOIN queues q ON q.id = messages.queue_id" : "") +
@@ -35,7 +35,7 @@ std::string build_candidate(DeliveryOrder order, bool by_msg_id, bool by_correl_
   if (pos == Position::kAfter)
     sql += order == DeliveryOrder::kPriority ? " AND (rank, seq) > (-?4, ?5)"
                                              : " AND (rank, seq) > (0, ?5)";
-  sql += " ORDER BY rank, seq LIMIT 1";
+  sql += first_only ? " ORDER BY rank, seq LIMIT 1" : " ORDER BY rank, seq";
   if (lock) sql += " FOR UPDATE SKIP LOCKED";
   return sql;
 }
@@ -87,7 +87,7 @@ const char* candidate_with_queue_sql(const MessageQuery& q) {
           for (int p = 0; p < 3; ++p)
             t[static_cast<std::size_t>(((o * 2 + m) * 2 + c) * 3 + p)] =
                 build_candidate(o ? DeliveryOrder::kArrival : DeliveryOrder::kPriority, m, c,
-                                static_cast<Position>(p), false, kCandidateColumns, true);
+                                static_cast<Position>(p), false, kCandidateColumns, true, false);
     return t;
   }();
   return table[static_cast<std::size_t>(index_of(q, false))].c_str();

@@ -46,7 +46,9 @@ std::string candidate_text(const MessageQuery& query, bool lock, const char* col
 // As candidate_sql (without lock), with the queue's row joined: after the
 // candidate's columns come its queue's inhibit_get, depth, max_depth,
 // depth_low_event, depth_low_limit, service_interval_event and
-// service_interval.
+// service_interval.  Every candidate comes, in delivery order, so that a
+// reader passes over those it may not have in one statement (rows are
+// read as they are stepped to: stopping early costs nothing).
 const char* candidate_with_queue_sql(const MessageQuery& query);
 
 // Binds ?1 to ?5 of the candidate statement.

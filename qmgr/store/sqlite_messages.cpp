@@ -397,10 +397,21 @@ StoreStatus SqliteSession::take_claimed(const MessageQuery& q, std::span<std::ui
     StoreStatus s = guarded([&] {
       Params p;
       bind_query(&p, query);
+      // One statement passes over the messages that units of work hold
+      // (this one's among them) and those that expired, which are never
+      // delivered and left for discard_expired.
       Rows r = db_.run(sql::candidate_with_queue_sql(query), p);
-      if (!r.next()) {
-        StoreStatus why = get_refusal(query.queue_id);
-        return why == StoreStatus::kOk ? StoreStatus::kNoMessage : why;
+      for (;;) {
+        if (!r.next()) {
+          StoreStatus why = get_refusal(query.queue_id);
+          return why == StoreStatus::kOk ? StoreStatus::kNoMessage : why;
+        }
+        if (live_->claimed(r.integer(0))) continue;
+        if (const std::int64_t expires = r.integer(4); expires > 0 && expires <= query.now_ms) {
+          out->expired_seen = true;
+          continue;
+        }
+        break;
       }
       truncated = read_candidate(r, 0, buffer, accept_truncated, out);
       const int at = sql::kCandidateColumnCount;
@@ -414,13 +425,6 @@ StoreStatus SqliteSession::take_claimed(const MessageQuery& q, std::span<std::ui
       return StoreStatus::kOk;
     });
     if (s != StoreStatus::kOk) return s;
-    if (expired(*out, query.now_ms) && !live_->claimed(out->seq)) {
-      // Never delivered, and left for discard_expired.
-      out->expired_seen = true;
-      if (query.exact_seq) return StoreStatus::kNoMessage;
-      query.after = after(*out);
-      continue;
-    }
     if (inhibited) return StoreStatus::kGetInhibited;
     const std::int64_t seq = out->seq;
     LiveBoard::Claim claim = LiveBoard::Claim::kTaken;
