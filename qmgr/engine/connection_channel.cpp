@@ -34,7 +34,7 @@ Outcome Connection::get_for_channel(KXHOBJ hobj, KXMD* md, std::vector<std::uint
   if (handle == nullptr || handle->object_type != KXOT_Q) return Outcome::fail(KXRC_HOBJ_ERROR);
   MessageQuery query;
   query.queue_id = handle->queue_id;
-  query.order = DeliveryOrder::kArrival;
+  query.order = handle->order;
   const auto deadline = std::chrono::steady_clock::now() + wait;
   std::optional<StopSignalWatch> stop_signals;
   if (wait.count() > 0) stop_signals.emplace();
