@@ -17,9 +17,12 @@ void pad(char (&field)[N], std::string_view value) {
   pad_into_field(field, N, value);
 }
 
+// Grows the vector and copies into its new end (GCC 12 warns falsely of an
+// overflow when a record is inserted as a range).
 void append_record(Bytes* out, const void* p, std::size_t n) {
-  const auto* b = static_cast<const std::uint8_t*>(p);
-  out->insert(out->end(), b, b + n);
+  const std::size_t at = out->size();
+  out->resize(at + n);
+  std::memcpy(out->data() + at, p, n);
 }
 
 }  // namespace

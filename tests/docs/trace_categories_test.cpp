@@ -14,14 +14,17 @@ namespace zolka_test {
 namespace {
 
 // Work that passes through every part of the package, ending with the
-// package unloaded and loaded again.
+// package unloaded and loaded again.  The message carries an identifier of
+// its own: the record dumps show identifiers byte for byte, and one the
+// queue manager generates holds a newline byte now and then, which would
+// add a line to one run and not to the other.
 constexpr char kWork[] =
     "call ZOLKACONS\n"
     "call ZOLKACONN 'TEST.QM'\n"
     "od.ON = 'Q1'\n"
     "call ZOLKAOPEN 'od.', KXOO_OUTPUT + KXOO_INPUT_SHARED + KXOO_BROWSE + KXOO_INQUIRE +,\n"
     "  KXOO_SET, 'H', 'OOD.'\n"
-    "M.1 = 'abc'; M.0 = 3\n"
+    "M.1 = 'abc'; M.0 = 3; MD.MSGID = 'TRACED'\n"
     "pmo.OPT = KXPMO_SYNCPOINT\n"
     "call ZOLKAPUT H, 'M.', 'MD.', 'OMD.', 'PMO.', 'OPMO.'\n"
     "call ZOLKACMIT\n"
