@@ -15,12 +15,12 @@ namespace kxqm::bench {
 namespace {
 
 constexpr const char* kInsert =
-    "INSERT INTO messages(queue_id, state, owner, priority, persistent, msg_id, correl_id,"
-    " expires_at, descriptor, data) VALUES($1::bigint, 0, NULL, 0, $2::bigint, $3::bytea, NULL,"
+    "INSERT INTO messages(queue_id, state, owner, rank, priority, persistent, msg_id, correl_id,"
+    " expires_at, descriptor, data) VALUES($1::bigint, 0, NULL, 0, 0, $2::bigint, $3::bytea, NULL,"
     " NULL, $4::bytea, $5::bytea)";
 constexpr const char* kTake =
     "DELETE FROM messages WHERE seq = (SELECT seq FROM messages WHERE queue_id = $1::bigint"
-    " AND state = 0 ORDER BY priority DESC, seq LIMIT 1 FOR UPDATE SKIP LOCKED)"
+    " AND state = 0 ORDER BY rank, seq LIMIT 1 FOR UPDATE SKIP LOCKED)"
     " RETURNING descriptor, data";
 
 // The least a message needs: one table of the columns a message needs and

@@ -19,12 +19,12 @@ namespace {
 
 // The statements of the store's own layout.  They change with it.
 constexpr const char* kInsert =
-    "INSERT INTO messages(queue_id, state, owner, priority, persistent, msg_id,"
+    "INSERT INTO messages(queue_id, state, owner, rank, priority, persistent, msg_id,"
     " correl_id, expires_at, descriptor, data)"
-    " VALUES(?1, 0, NULL, 0, ?2, ?3, NULL, NULL, ?4, ?5)";
+    " VALUES(?1, 0, NULL, 0, 0, ?2, ?3, NULL, NULL, ?4, ?5)";
 constexpr const char* kSelect =
     "SELECT seq, descriptor, data FROM messages WHERE queue_id = ?1 AND state = 0"
-    " ORDER BY priority DESC, seq LIMIT 1";
+    " ORDER BY rank, seq LIMIT 1";
 constexpr const char* kDelete = "DELETE FROM messages WHERE seq = ?1";
 
 // Waits for another writer in short naps, as a program with competing

@@ -52,7 +52,7 @@ Outcome ChannelEndpoint::get_for_channel(KXHOBJ hobj, KXMD* md, std::vector<std:
   if (Outcome o = open_queue(hobj, &handle); o.failed()) return o;
   MessageQuery query;
   query.queue_id = handle->queue_id;
-  query.order = DeliveryOrder::kArrival;
+  query.order = handle->order;
   const auto deadline = std::chrono::steady_clock::now() + wait;
   std::optional<StopSignalWatch> stop_signals;
   if (wait.count() > 0) stop_signals.emplace();

@@ -38,8 +38,8 @@ class ChannelEndpoint {
   // the last committed one.
   Outcome record_channel_batch(std::string_view channel, std::span<const std::int64_t> seqs);
   Outcome last_channel_batch(std::string_view channel, std::vector<std::int64_t>* seqs);
-  // Gets under syncpoint, in arrival order whatever the queue's delivery
-  // sequence, and tells the message's sequence number in the store.
+  // Gets under syncpoint, in the queue's delivery order, and tells the
+  // message's sequence number in the store.
   Outcome get_for_channel(KXHOBJ hobj, KXMD* md, std::vector<std::uint8_t>* data, std::int64_t* seq,
                           std::chrono::milliseconds wait);
   // Removes the message with sequence number seq, if it is still there.

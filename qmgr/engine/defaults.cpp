@@ -5,6 +5,9 @@
 
 namespace kxqm {
 
+// The store orders messages by the delivery sequence's values.
+static_assert(KXMDS_PRIORITY == kDeliveryPriority && KXMDS_FIFO == kDeliveryFifo);
+
 void creation_stamp(std::string* date, std::string* time) {
   std::time_t now = std::time(nullptr);
   std::tm tm{};

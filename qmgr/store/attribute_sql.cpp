@@ -37,7 +37,7 @@ std::string column_definitions(std::span<const char* const> columns, const char*
 }
 
 std::string queue_select_sql() {
-  std::string sql = "SELECT q.id, q.name, q.depth, q.dynamic_owner";
+  std::string sql = std::string("SELECT q.id, q.name, ") + kQueueDepthSql + ", q.dynamic_owner";
   for (const char* c : kQueueIntColumns) sql += std::string(", q.") + c;
   for (const char* c : kQueueTextColumns) sql += std::string(", q.") + c;
   sql +=
@@ -51,7 +51,7 @@ std::string queue_insert_sql() {
   std::string cols = "INSERT INTO queues(name, dynamic_owner";
   std::string vals = ") VALUES(?1, ?2";
   column_list({kQueueIntColumns, kQueueTextColumns}, 3, &cols, &vals);
-  return cols + vals + ") RETURNING id";
+  return cols + vals + ")";
 }
 
 FlagUpdates flag_update_sql() {

@@ -14,12 +14,19 @@ namespace kxqm {
 // ", name type" for every column, for CREATE TABLE.
 std::string column_definitions(std::span<const char* const> columns, const char* type);
 
-// "SELECT q.id, q.name, q.depth, q.dynamic_owner, <ints>, <texts>,
+// The current depth of the queue q: its row's count less what the ledger
+// says connections have removed since (schema_sql.h).  A sum is cast back
+// to an integer: PostgreSQL sums integers as numeric.
+constexpr const char* kQueueDepthSql =
+    "CAST(q.depth - coalesce((SELECT sum(l.taken) FROM ledger l WHERE l.queue_id = q.id), 0)"
+    " AS BIGINT)";
+
+// "SELECT q.id, q.name, <depth>, q.dynamic_owner, <ints>, <texts>,
 // <open for input>, <open for output> FROM queues q", without a WHERE.
 std::string queue_select_sql();
 
 // "INSERT INTO queues(name, dynamic_owner, <ints>, <texts>) VALUES(?1, ?2,
-// ...) RETURNING id".
+// ...)".
 std::string queue_insert_sql();
 
 // "UPDATE queues SET column = ?1 WHERE id = ?2" for each column.

@@ -88,6 +88,11 @@ enum class QmgrText : int {
   kCount
 };
 
+// The values of QueueInt::kDeliverySequence: the store orders a queue's
+// messages by them (by priority, then arrival; or by arrival alone).
+constexpr std::int32_t kDeliveryPriority = 0;
+constexpr std::int32_t kDeliveryFifo = 1;
+
 constexpr std::size_t kQueueIntCount = static_cast<std::size_t>(QueueInt::kCount);
 constexpr std::size_t kQueueTextCount = static_cast<std::size_t>(QueueText::kCount);
 constexpr std::size_t kQmgrIntCount = static_cast<std::size_t>(QmgrInt::kCount);

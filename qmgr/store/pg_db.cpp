@@ -155,6 +155,22 @@ void Server::fail(PGresult* r) {
 }
 
 sql::Rows Server::run(const char* sql, const sql::Params& params) {
+  PGresult* r = execute(sql, params, sql::dollar_marks);
+  return sql::Rows(this, r, PQntuples(r) > 0);
+}
+
+std::int64_t Server::insert(const char* sql, const sql::Params& params) {
+  sql::Rows r(
+      this,
+      execute(sql, params,
+              [](std::string_view text) { return sql::dollar_marks(text) + " RETURNING id"; }),
+      true);
+  if (!r.next()) throw sql::Failure{StoreStatus::kFailed};
+  return r.integer(0);
+}
+
+PGresult* Server::execute(const char* sql, const sql::Params& params,
+                          std::string (*prepare_text)(std::string_view)) {
   if (conn_ == nullptr) throw sql::Failure{StoreStatus::kConnectionBroken};
   using Kind = sql::Params::Kind;
   const int count = params.count();
@@ -195,7 +211,7 @@ sql::Rows Server::run(const char* sql, const sql::Params& params) {
   if (it == prepared_.end()) {
     const int number = static_cast<int>(prepared_.size()) + 1;
     std::snprintf(name, sizeof name, "k%d", number);
-    PGresult* r = PQprepare(conn_, name, sql::dollar_marks(sql).c_str(), count, types_);
+    PGresult* r = PQprepare(conn_, name, prepare_text(sql).c_str(), count, types_);
     if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(r);
     PQclear(r);
     it = prepared_.emplace(sql, number).first;
@@ -205,7 +221,7 @@ sql::Rows Server::run(const char* sql, const sql::Params& params) {
   PGresult* r = PQexecPrepared(conn_, name, count, values_, lengths_, formats_, 1);
   ExecStatusType st = PQresultStatus(r);
   if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) fail(r);
-  return sql::Rows(this, r, PQntuples(r) > 0);
+  return r;
 }
 
 bool Server::step(void* handle, int* row) {

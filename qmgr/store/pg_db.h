@@ -45,6 +45,7 @@ class Server : public sql::Driver {
 
   using sql::Driver::run;
   sql::Rows run(const char* sql, const sql::Params& params) override;
+  std::int64_t insert(const char* sql, const sql::Params& params) override;
   void begin(sql::TxKind kind, sql::Durability durability) override;
   void commit() override;
   void rollback() noexcept override;
@@ -88,6 +89,10 @@ class Server : public sql::Driver {
  private:
   explicit Server(PGconn* conn) : conn_(conn) {}
   [[noreturn]] void fail(PGresult* r);
+  // Runs the statement prepared from the text made of sql by prepare_text
+  // (the first time sql is seen).
+  PGresult* execute(const char* sql, const sql::Params& params,
+                    std::string (*prepare_text)(std::string_view));
   PGconn* conn_;
   // Statements prepared in this session, by the address of their text:
   // the number in their name (k1, k2, ...).

@@ -1,10 +1,10 @@
 // pg_schema.h: the tables of a PostgreSQL queue manager store.
 //
-// A queue manager is one schema of a database: the same tables as the
-// SQLite store (attribute columns named by attribute_columns.h), with
-// integers as bigint and every free text of users (descriptions, trigger
-// data, program names) as bytea, so that any byte survives as it does in
-// SQLite.  Names of objects, which are checked to be plain ASCII, are text.
+// A queue manager is one schema of a database, holding the tables of
+// schema_sql.h with integers as bigint and every free text of users
+// (descriptions, trigger data, program names) as bytea, so that any byte
+// survives as it does in SQLite.  Names of objects, which are checked to
+// be plain ASCII, are text.
 // The schema's name is the only identifier ever put into SQL text, and
 // only as libpq quoted it.
 #pragma once
@@ -16,17 +16,12 @@
 
 namespace kxqm::pg {
 
-// Version of the table layout; a store of another version is refused.
-constexpr int kSchemaVersion = 1;
-
 // Creates the schema with every table and the queue manager's definition,
 // in one transaction: kAlreadyExists when the schema is there already.
 void create_schema(Server& server, const std::string& schema, const QmgrDefinition& qmgr);
 // Makes the schema the session's only search path and returns its object
 // id; false when there is no such schema.
 bool use_schema(Server& server, const std::string& schema, std::int64_t* schema_oid);
-// True when the schema in use holds a store of this layout version.
-bool schema_matches(Server& server);
 // Drops the schema with everything in it.
 void drop_schema(Server& server, const std::string& schema);
 

@@ -6,6 +6,7 @@
 #include "store/pg_schema.h"
 #include "store/pg_session.h"
 #include "store/pg_url.h"
+#include "store/schema_sql.h"
 
 namespace kxqm {
 
@@ -70,14 +71,15 @@ std::unique_ptr<StoreSession> PgStore::open_session(StoreStatus* status, std::st
   auto server = pg::Server::connect(url_, status, error);
   if (!server) return nullptr;
   std::int64_t oid = 0;
+  std::string problem;
   *status = guarded([&] {
     if (!pg::use_schema(*server, schema_, &oid)) return StoreStatus::kNotFound;
-    return pg::schema_matches(*server) ? StoreStatus::kOk : StoreStatus::kDamaged;
+    problem = sql::version_problem(sql::stored_schema_version(*server));
+    return problem.empty() ? StoreStatus::kOk : StoreStatus::kDamaged;
   });
   if (*status == StoreStatus::kNotFound)
     *error = "there is no schema " + schema_ + " in the database";
-  if (*status == StoreStatus::kDamaged)
-    *error = "schema " + schema_ + " does not hold a queue manager of this version";
+  if (*status == StoreStatus::kDamaged) *error = "schema " + schema_ + ": " + problem;
   if (*status == StoreStatus::kConnectionBroken) *error = "the database server went away";
   if (*status != StoreStatus::kOk) return nullptr;
   return std::make_unique<pg::PgSession>(std::move(server), schema_, oid);

@@ -10,7 +10,9 @@ StoreStatus SqlSession::read_activity(std::int64_t queue_id, QueueActivity* out)
     Transaction tx(db_, TxKind::kRead, Durability::kLazy);
     {
       Rows r = db_.run(
-          "SELECT statistics_since, high_depth, enqueued, dequeued FROM queues WHERE id = ?1",
+          "SELECT statistics_since, high_depth, enqueued, CAST(dequeued +"
+          " coalesce((SELECT sum(got) FROM ledger WHERE queue_id = ?1), 0) AS BIGINT)"
+          " FROM queues WHERE id = ?1",
           Params().integer(queue_id));
       if (!r.next()) return StoreStatus::kNotFound;
       out->statistics.since_ms = r.integer(0);
@@ -20,7 +22,7 @@ StoreStatus SqlSession::read_activity(std::int64_t queue_id, QueueActivity* out)
     }
     out->oldest_descriptor.clear();
     {
-      // The arrival order is the messages' sequence (messages_by_arrival).
+      // The arrival order is the messages' sequence.
       Rows r = db_.run(
           "SELECT descriptor FROM messages WHERE queue_id = ?1 AND state = 0 ORDER BY seq LIMIT 1",
           Params().integer(queue_id));

@@ -32,21 +32,16 @@ StoreStatus SqlSession::register_connection(const ProcessIdentity& process,
                                             std::int64_t* connection_id) {
   return guarded([&] {
     Transaction tx(db_, TxKind::kWrite, Durability::kLazy);
-    std::int64_t id = 0;
-    {
-      Rows r = db_.run(
-          "INSERT INTO connections(pid, start_ticks, boot_id, host, appl_name, started_ms)"
-          " VALUES(?1, ?2, ?3, ?4, ?5, ?6) RETURNING id",
-          Params()
-              .integer(process.pid)
-              .integer(process.start_ticks)
-              .text(process.boot_id)
-              .text(process.host)
-              .text(appl_name)
-              .integer(now_ms()));
-      if (!r.next()) return StoreStatus::kFailed;
-      id = r.integer(0);
-    }
+    const std::int64_t id = db_.insert(
+        "INSERT INTO connections(pid, start_ticks, boot_id, host, appl_name, started_ms)"
+        " VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+        Params()
+            .integer(process.pid)
+            .integer(process.start_ticks)
+            .text(process.boot_id)
+            .text(process.host)
+            .text(appl_name)
+            .integer(now_ms()));
     connection_registered(id);
     tx.commit();
     *connection_id = id;
@@ -76,6 +71,18 @@ int SqlSession::drop_connection_rows(std::int64_t connection_id) {
   db_.run("DELETE FROM queues WHERE dynamic_owner = ?1", owner);
   db_.run("DELETE FROM open_handles WHERE connection_id = ?1", owner);
   db_.run("DELETE FROM channel_owners WHERE connection_id = ?1", owner);
+  // What the connection removed goes into its queues' rows (locked in the
+  // order of their ids, as everywhere).
+  if (db_.locks_rows())
+    db_.run(
+        "SELECT id FROM queues WHERE id IN (SELECT queue_id FROM ledger WHERE connection_id = ?1)"
+        " ORDER BY id FOR NO KEY UPDATE",
+        owner);
+  db_.run(
+      "UPDATE queues SET depth = queues.depth - l.taken, dequeued = queues.dequeued + l.got"
+      " FROM ledger l WHERE l.connection_id = ?1 AND l.queue_id = queues.id",
+      owner);
+  db_.run("DELETE FROM ledger WHERE connection_id = ?1", owner);
   return static_cast<int>(db_.run("DELETE FROM connections WHERE id = ?1", owner).changed());
 }
 
@@ -117,19 +124,15 @@ StoreStatus SqlSession::open_queue(std::int64_t connection_id, std::int64_t queu
       const bool any_held = held.integer(0) > 0;
       if (exclusive_held || (intent.input >= 2 && any_held)) return StoreStatus::kInUse;
     }
-    {
-      Rows r = db_.run(
-          "INSERT INTO open_handles(connection_id, queue_id, input, output, browse)"
-          " VALUES(?1, ?2, ?3, ?4, ?5) RETURNING id",
-          Params()
-              .integer(connection_id)
-              .integer(queue_id)
-              .integer(intent.input)
-              .integer(intent.output ? 1 : 0)
-              .integer(intent.browse ? 1 : 0));
-      if (!r.next()) return StoreStatus::kFailed;
-      *open_id = r.integer(0);
-    }
+    *open_id = db_.insert(
+        "INSERT INTO open_handles(connection_id, queue_id, input, output, browse)"
+        " VALUES(?1, ?2, ?3, ?4, ?5)",
+        Params()
+            .integer(connection_id)
+            .integer(queue_id)
+            .integer(intent.input)
+            .integer(intent.output ? 1 : 0)
+            .integer(intent.browse ? 1 : 0));
     tx.commit();
     return StoreStatus::kOk;
   });
@@ -161,6 +164,7 @@ StoreStatus SqlSession::record_channel_batch(std::int64_t owner, std::string_vie
           Params().name(channel).integer(seq).integer(owner));
     }
     tx.commit();
+    batch_owners_.insert(owner);
     return StoreStatus::kOk;
   });
 }

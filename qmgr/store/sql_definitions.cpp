@@ -3,6 +3,7 @@
 #include <string>
 
 #include "store/attribute_sql.h"
+#include "store/message_sql.h"
 #include "store/sql_session.h"
 
 namespace kxqm::sql {
@@ -77,6 +78,7 @@ void SqlSession::read_queues(const std::string& sql, const Params& params,
     for (auto& t : q.texts) t = r.text(col++);
     q.open_input_count = static_cast<std::int32_t>(r.integer(col++));
     q.open_output_count = static_cast<std::int32_t>(r.integer(col++));
+    add_live_work(&q);
     out->push_back(std::move(q));
   }
 }
@@ -111,7 +113,7 @@ StoreStatus SqlSession::list_queues(std::vector<QueueDefinition>* out) {
         "SELECT queue_id, count(*) FROM messages WHERE owner IS NOT NULL GROUP BY queue_id");
     while (r.next()) {
       for (auto& q : *out)
-        if (q.id == r.integer(0)) q.uncommitted_count = static_cast<std::int32_t>(r.integer(1));
+        if (q.id == r.integer(0)) q.uncommitted_count += static_cast<std::int32_t>(r.integer(1));
     }
     tx.commit();
     return StoreStatus::kOk;
@@ -129,11 +131,7 @@ StoreStatus SqlSession::create_queue(QueueDefinition* definition) {
     for (auto v : definition->ints) p.integer(v);
     for (const auto& t : definition->texts) p.text(t);
     // A racing creator of the same name makes the insert fail as a duplicate.
-    {
-      Rows r = db_.run(insert, p);
-      if (!r.next()) return StoreStatus::kFailed;
-      definition->id = r.integer(0);
-    }
+    definition->id = db_.insert(insert.c_str(), p);
     tx.commit();
     return StoreStatus::kOk;
   });
@@ -153,6 +151,12 @@ StoreStatus SqlSession::change_queue(std::int64_t queue_id, std::span<const Queu
       db_.run(int_updates[i], Params().integer(c.value).integer(queue_id));
       // Waiting getters look again when gets become allowed.
       if (c.attribute == QueueInt::kInhibitGet) wakes = true;
+      // The messages on the queue take their places in the new order.
+      if (c.attribute == QueueInt::kDeliverySequence) {
+        static const std::string rerank =
+            "UPDATE messages SET rank = " + rank_sql("?1", "priority") + " WHERE queue_id = ?2";
+        db_.run(rerank, Params().integer(c.value).integer(queue_id));
+      }
     }
     for (const auto& c : texts) {
       auto i = static_cast<std::size_t>(c.attribute);
@@ -183,11 +187,13 @@ StoreStatus SqlSession::delete_queue(std::int64_t queue_id, bool purge, std::int
           " FROM messages WHERE queue_id = ?1",
           Params().integer(queue_id).integer(except_owner));
       held.next();
-      if (held.integer(1) > 0) return StoreStatus::kInUse;
+      if (held.integer(1) > 0 || holds_live_work(queue_id, except_owner))
+        return StoreStatus::kInUse;
       if (held.integer(0) > 0 && !purge) return StoreStatus::kNotEmpty;
     }
     db_.run("DELETE FROM messages WHERE queue_id = ?1", id);
     db_.run("DELETE FROM open_handles WHERE queue_id = ?1", id);
+    db_.run("DELETE FROM ledger WHERE queue_id = ?1", id);
     db_.run("DELETE FROM queues WHERE id = ?1", id);
     tx.commit();
     return StoreStatus::kOk;
@@ -209,7 +215,8 @@ StoreStatus SqlSession::clear_queue(std::int64_t queue_id, int* removed,
           " (SELECT count(*) FROM messages WHERE queue_id = ?1 AND state <> 0)",
           id);
       busy.next();
-      if (busy.integer(0) > 0 || busy.integer(1) > 0) return StoreStatus::kInUse;
+      if (busy.integer(0) > 0 || busy.integer(1) > 0 || holds_live_work(queue_id, kAnyOwner))
+        return StoreStatus::kInUse;
     }
     std::int64_t total = 0;
     {
@@ -272,24 +279,30 @@ StoreStatus SqlSession::change_queue_int_if(std::int64_t queue_id, QueueInt attr
 
 StoreStatus SqlSession::reset_statistics(std::int64_t queue_id, std::int64_t now_ms,
                                          QueueStatistics* out) {
+  // Messages got are counted in the queue's row and in the ledger, until
+  // the ledger's rows are added into it: a reset leaves the row at minus
+  // what the ledger holds.
+  static const std::string read =
+      "SELECT statistics_since, high_depth, enqueued,"
+      " CAST(dequeued + coalesce((SELECT sum(got) FROM ledger WHERE queue_id = ?1), 0) AS BIGINT)"
+      " FROM queues WHERE id = ?1";
+  static const std::string read_locked = read + " FOR NO KEY UPDATE";
+  static const std::string reset =
+      "UPDATE queues SET statistics_since = ?2,"
+      " high_depth = depth - coalesce((SELECT sum(taken) FROM ledger WHERE queue_id = ?1), 0),"
+      " enqueued = 0, dequeued = -coalesce((SELECT sum(got) FROM ledger WHERE queue_id = ?1), 0)"
+      " WHERE id = ?1";
   return guarded([&] {
     Transaction tx(db_, TxKind::kWrite, Durability::kLazy);
     {
-      Rows r = db_.run(db_.locks_rows() ? "SELECT statistics_since, high_depth, enqueued, dequeued"
-                                          " FROM queues WHERE id = ?1 FOR NO KEY UPDATE"
-                                        : "SELECT statistics_since, high_depth, enqueued, dequeued"
-                                          " FROM queues WHERE id = ?1",
-                       Params().integer(queue_id));
+      Rows r = db_.run(db_.locks_rows() ? read_locked : read, Params().integer(queue_id));
       if (!r.next()) return StoreStatus::kNotFound;
       out->since_ms = r.integer(0);
       out->high_depth = static_cast<std::int32_t>(r.integer(1));
       out->enqueued = static_cast<std::int32_t>(r.integer(2));
       out->dequeued = static_cast<std::int32_t>(r.integer(3));
     }
-    db_.run(
-        "UPDATE queues SET statistics_since = ?2, high_depth = depth, enqueued = 0,"
-        " dequeued = 0 WHERE id = ?1",
-        Params().integer(queue_id).integer(now_ms));
+    db_.run(reset, Params().integer(queue_id).integer(now_ms));
     tx.commit();
     return StoreStatus::kOk;
   });
@@ -320,20 +333,16 @@ StoreStatus SqlSession::create_process(ProcessDefinition* p) {
     Transaction tx(db_, TxKind::kWrite);
     if (db_.run("SELECT 1 FROM processes WHERE name = ?1", Params().name(p->name)).next())
       return StoreStatus::kAlreadyExists;
-    {
-      Rows r = db_.run(
-          "INSERT INTO processes(name, appl_type, appl_id, env_data, user_data, description)"
-          " VALUES(?1, ?2, ?3, ?4, ?5, ?6) RETURNING id",
-          Params()
-              .name(p->name)
-              .integer(p->appl_type)
-              .text(p->appl_id)
-              .text(p->env_data)
-              .text(p->user_data)
-              .text(p->description));
-      if (!r.next()) return StoreStatus::kFailed;
-      p->id = r.integer(0);
-    }
+    p->id = db_.insert(
+        "INSERT INTO processes(name, appl_type, appl_id, env_data, user_data, description)"
+        " VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+        Params()
+            .name(p->name)
+            .integer(p->appl_type)
+            .text(p->appl_id)
+            .text(p->env_data)
+            .text(p->user_data)
+            .text(p->description));
     tx.commit();
     return StoreStatus::kOk;
   });

@@ -133,6 +133,10 @@ class Driver {
   Rows run(const char* sql) { return run(sql, Params()); }
   Rows run(const std::string& sql, const Params& params) { return run(sql.c_str(), params); }
 
+  // Runs an INSERT of one row into a table whose key "id" the database
+  // numbers, and returns the new row's id.
+  virtual std::int64_t insert(const char* sql, const Params& params) = 0;
+
   // Transactions; a failed commit leaves the transaction rolled back.
   virtual void begin(TxKind kind, Durability durability) = 0;
   virtual void commit() = 0;

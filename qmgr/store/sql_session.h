@@ -18,6 +18,7 @@
 // expired messages).
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,13 @@ class SqlSession : public StoreSession {
   // Wakes the getters waiting on a queue, after a committed change that
   // may let them find a message.
   virtual void announce(std::int64_t queue_id) = 0;
+  // For a store that keeps uncommitted work outside its tables: adds it to
+  // a queue just read (its depth and uncommitted count), and tells whether
+  // connections other than except_owner hold any on a queue.
+  virtual void add_live_work(QueueDefinition* /*queue*/) {}
+  virtual bool holds_live_work(std::int64_t /*queue_id*/, std::int64_t /*except_owner*/) {
+    return false;
+  }
 
   // Removes a connection with its open handles and temporary dynamic
   // queues, inside the caller's transaction; 1 if it existed.
@@ -108,10 +116,15 @@ class SqlSession : public StoreSession {
   void commit_channel_rows(std::int64_t owner);
   // Runs one statement in a transaction of its own; its rows changed.
   std::int64_t run_alone(const char* sql, const Params& params, Durability durability);
+  // Whether owner's unit of work holds channel batch records, which its
+  // commit must make the last committed ones; batch_done forgets it.
+  bool batch_recorded(std::int64_t owner) const { return batch_owners_.count(owner) != 0; }
+  void batch_done(std::int64_t owner) { batch_owners_.erase(owner); }
 
   Driver& db_;
 
  private:
+  std::set<std::int64_t> batch_owners_;
   void read_queues(const std::string& sql, const Params& params, std::vector<QueueDefinition>* out);
 };
 

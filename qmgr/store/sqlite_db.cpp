@@ -183,6 +183,11 @@ sql::Rows Database::run(const char* sql, const sql::Params& params) {
   return sql::Rows(this, s, rc == SQLITE_ROW);
 }
 
+std::int64_t Database::insert(const char* sql, const sql::Params& params) {
+  run(sql, params);
+  return sqlite3_last_insert_rowid(db_);
+}
+
 bool Database::step(void* handle, int* row) {
   int rc = sqlite3_step(stmt(handle));
   if (rc == SQLITE_ROW) {

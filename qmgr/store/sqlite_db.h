@@ -53,6 +53,7 @@ class Database : public sql::Driver {
 
   using sql::Driver::run;
   sql::Rows run(const char* sql, const sql::Params& params) override;
+  std::int64_t insert(const char* sql, const sql::Params& params) override;
   // Write transactions take the write lock at once.
   void begin(sql::TxKind kind, sql::Durability durability) override;
   void commit() override;

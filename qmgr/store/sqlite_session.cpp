@@ -1,6 +1,9 @@
-// sqlite_session.cpp: recovering the work of ended processes, claiming
-// channels and waking waiting getters in the SQLite store.
+// sqlite_session.cpp: a connection's place on the live board, recovering
+// the work of ended processes, claiming channels and waking waiting
+// getters in the SQLite store.
 #include "store/sqlite_session.h"
+
+#include <set>
 
 namespace kxqm::sqlite {
 
@@ -10,8 +13,42 @@ using sql::Rows;
 using sql::Transaction;
 using sql::TxKind;
 
-SqliteSession::SqliteSession(std::unique_ptr<Database> db, std::shared_ptr<WakeBoard> board)
-    : SqlSession(*db), database_(std::move(db)), board_(std::move(board)) {}
+SqliteSession::SqliteSession(std::unique_ptr<Database> db, std::shared_ptr<WakeBoard> board,
+                             std::shared_ptr<LiveBoard> live)
+    : SqlSession(*db), database_(std::move(db)), board_(std::move(board)), live_(std::move(live)) {}
+
+SqliteSession::~SqliteSession() {
+  // A connection dropped without ending keeps its slot: recovery finds its
+  // work there once the process has ended.
+}
+
+StoreStatus SqliteSession::register_connection(const ProcessIdentity& process,
+                                               std::string_view appl_name,
+                                               std::int64_t* connection_id) {
+  StoreStatus s = SqlSession::register_connection(process, appl_name, connection_id);
+  if (s != StoreStatus::kOk || slot_ != LiveBoard::kNoSlot) return s;
+  LiveBoard::Lock lock(*live_);
+  slot_ = live_->attach(*connection_id, process);
+  if (slot_ != LiveBoard::kNoSlot) connection_id_ = *connection_id;
+  return s;
+}
+
+void SqliteSession::connection_ended(std::int64_t connection_id) {
+  if (connection_id != connection_id_ || slot_ == LiveBoard::kNoSlot) return;
+  LiveBoard::Lock lock(*live_);
+  live_->detach(slot_);
+  slot_ = LiveBoard::kNoSlot;
+  connection_id_ = 0;
+  held_puts_.clear();
+  held_bytes_ = 0;
+  held_claims_.clear();
+}
+
+void SqliteSession::count_backouts(const std::vector<std::int64_t>& seqs) {
+  for (std::int64_t seq : seqs)
+    db_.run("UPDATE messages SET backout_count = backout_count + 1 WHERE seq = ?1 AND state = 0",
+            Params().integer(seq));
+}
 
 StoreStatus SqliteSession::recover_abandoned(const LivenessCheck& is_alive, int* recovered) {
   return guarded([&] {
@@ -24,14 +61,34 @@ StoreStatus SqliteSession::recover_abandoned(const LivenessCheck& is_alive, int*
         if (!is_alive(p)) dead.push_back(r.integer(0));
       }
     }
-    if (dead.empty()) return StoreStatus::kOk;
-    std::vector<std::int64_t> restored;
-    Transaction tx(db_, TxKind::kWrite, Durability::kLazy);
-    for (std::int64_t id : dead) {
-      backout_rows(id, &restored);
-      *recovered += drop_connection_rows(id);
+    bool abandoned_slots = false;
+    {
+      LiveBoard::Lock lock(*live_);
+      abandoned_slots = !live_->abandoned(is_alive).empty();
     }
-    tx.commit();
+    if (dead.empty() && !abandoned_slots) return StoreStatus::kOk;
+    std::set<std::int64_t> restored;
+    {
+      // What the dead held on the board: their claims come back with their
+      // backout counts raised, their reserved places go.  The write lock
+      // comes first, then the board's, as everywhere.
+      Transaction tx(db_, TxKind::kWrite, Durability::kLazy);
+      {
+        LiveBoard::Lock lock(*live_);
+        for (const auto& a : live_->abandoned(is_alive)) {
+          count_backouts(a.claims);
+          restored.insert(a.queues.begin(), a.queues.end());
+          live_->detach(a.slot);
+        }
+      }
+      std::vector<std::int64_t> rows_restored;
+      for (std::int64_t id : dead) {
+        backout_rows(id, &rows_restored);
+        *recovered += drop_connection_rows(id);
+      }
+      restored.insert(rows_restored.begin(), rows_restored.end());
+      tx.commit();
+    }
     for (std::int64_t q : restored) announce(q);
     return StoreStatus::kOk;
   });
@@ -53,6 +110,18 @@ StoreStatus SqliteSession::claim_channel(std::string_view channel, std::int64_t 
     tx.commit();
     return StoreStatus::kOk;
   });
+}
+
+void SqliteSession::add_live_work(QueueDefinition* queue) {
+  LiveBoard::Lock lock(*live_);
+  queue->current_depth += static_cast<std::int32_t>(live_->depth_change(queue->id));
+  queue->uncommitted_count += static_cast<std::int32_t>(live_->uncommitted(queue->id));
+}
+
+bool SqliteSession::holds_live_work(std::int64_t queue_id, std::int64_t except_owner) {
+  LiveBoard::Lock lock(*live_);
+  const int except = except_owner == kAnyOwner ? LiveBoard::kNoSlot : live_->slot_of(except_owner);
+  return live_->uncommitted(queue_id, except) > 0;
 }
 
 void SqliteSession::announce(std::int64_t queue_id) {

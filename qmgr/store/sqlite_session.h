@@ -4,13 +4,22 @@
 // and open handles; this adds what the embedded store does its own way:
 // puts, gets and units of work (sqlite_messages.cpp), and recovering the
 // work of ended processes, claiming channels and waking waiting getters
-// through the wake board (sqlite_session.cpp).
+// (sqlite_session.cpp).
+//
+// A unit of work of the connection registered through the session is kept
+// in the session and on the live board (live_board.h) until it ends: its
+// puts wait here with their places reserved on the board, its gets hold
+// claims there, and its commit writes it all in one transaction.  Work the
+// board has no room for, and the work of a connection that has no slot,
+// is kept in the database as rows of state 1 (put) and 2 (got) owned by
+// the connection, as the commit, backout and recovery of both kinds know.
 #pragma once
 
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "store/live_board.h"
 #include "store/sql_session.h"
 #include "store/sqlite_db.h"
 #include "store/wake_board.h"
@@ -19,8 +28,12 @@ namespace kxqm::sqlite {
 
 class SqliteSession : public sql::SqlSession {
  public:
-  SqliteSession(std::unique_ptr<Database> db, std::shared_ptr<WakeBoard> board);
+  SqliteSession(std::unique_ptr<Database> db, std::shared_ptr<WakeBoard> board,
+                std::shared_ptr<LiveBoard> live);
+  ~SqliteSession() override;
 
+  StoreStatus register_connection(const ProcessIdentity& process, std::string_view appl_name,
+                                  std::int64_t* connection_id) override;
   StoreStatus recover_abandoned(const LivenessCheck& is_alive, int* recovered) override;
   StoreStatus claim_channel(std::string_view channel, std::int64_t connection_id) override;
 
@@ -30,18 +43,89 @@ class SqliteSession : public sql::SqlSession {
                            FoundMessage* out) override;
   StoreStatus commit(std::int64_t owner) override;
   StoreStatus backout(std::int64_t owner) override;
+  StoreStatus discard_expired(std::int64_t queue_id, std::int64_t now_ms,
+                              std::vector<ExpiredMessage>* out) override;
 
   std::uint32_t change_mark(std::int64_t queue_id) override;
   void wait_for_change(std::int64_t queue_id, std::uint32_t mark,
                        std::chrono::milliseconds timeout) override;
 
  protected:
+  void connection_ended(std::int64_t connection_id) override;
   void announce(std::int64_t queue_id) override;
+  void add_live_work(QueueDefinition* queue) override;
+  bool holds_live_work(std::int64_t queue_id, std::int64_t except_owner) override;
 
  private:
-  // Backs out one connection's pending rows inside the caller's
+  // A put of the unit of work, waiting for its commit.
+  struct HeldPut {
+    std::int64_t queue_id;
+    std::int32_t priority;
+    bool persistent;
+    std::int64_t delivery_sequence;
+    std::int64_t expires_at_ms;
+    std::uint8_t msg_id[24];
+    std::uint8_t correl_id[24];
+    std::vector<std::uint8_t> descriptor;
+    std::vector<std::uint8_t> data;
+  };
+  // A message the unit of work got, claimed on the board.
+  struct HeldClaim {
+    std::int64_t seq;
+    std::int64_t queue_id;
+    bool persistent;
+  };
+  // A queue's attributes as a put needs them, and its depth.
+  struct PutTarget;
+
+  // Whether owner's work can be kept in the session and on the board.
+  bool on_board(std::int64_t owner) const {
+    return slot_ != LiveBoard::kNoSlot && owner == connection_id_;
+  }
+  // Reads what a put needs of its queue; false when there is no queue.
+  bool read_target(std::int64_t queue_id, PutTarget* target);
+  // The same from a row of those columns, in that order.
+  static void read_target_row(const sql::Rows& row, PutTarget* target);
+  // Checks a put against its queue, and fills in result; kOk when it may.
+  StoreStatus admit(const NewMessage& m, const PutTarget& target, std::int64_t depth,
+                    PutResult* result) const;
+  StoreStatus hold_put(const NewMessage& m, PutResult* result);
+  StoreStatus write_put(const NewMessage& m, PutResult* result);
+  // Writes the held puts as rows of state 1, for a unit that outgrows the
+  // session; inside the caller's transaction.  Their places stay reserved
+  // until the caller has committed (release_held_puts).
+  void write_held_puts_pending();
+  void release_held_puts();
+  // Inserts a message row, numbered as the top of sqlite_messages.cpp says.
+  void insert_row(std::int64_t queue_id, std::int64_t state, std::int64_t owner,
+                  std::int64_t delivery_sequence, std::int32_t priority, bool persistent,
+                  const NewMessage& m);
+
+  StoreStatus browse(const MessageQuery& query, std::span<std::uint8_t> buffer,
+                     bool accept_truncated, FoundMessage* out);
+  // The gets of a connection on the board: under syncpoint it claims the
+  // message and keeps the claim for its unit of work; outside it claims
+  // and removes the message in one transaction.
+  StoreStatus take_claimed(const MessageQuery& query, std::span<std::uint8_t> buffer,
+                           bool accept_truncated, FoundMessage* out);
+  StoreStatus remove_claimed(const MessageQuery& query, std::span<std::uint8_t> buffer,
+                             bool accept_truncated, FoundMessage* out);
+  // A get that keeps its work in the database (no room on the board).
+  StoreStatus take_in_database(const MessageQuery& query, TakeMode mode, std::int64_t owner,
+                               std::span<std::uint8_t> buffer, bool accept_truncated,
+                               FoundMessage* out);
+  // Gives up a claim that came to nothing.
+  void drop_claim(std::int64_t queue_id, std::int64_t seq);
+  // Reads depth, max_depth, depth_low_event, depth_low_limit,
+  // service_interval_event and service_interval of a queue's row.
+  static void read_queue_after_get(const sql::Rows& row, FoundMessage* out);
+
+  // Backs out one connection's rows of state 1 and 2 inside the caller's
   // transaction; adds the queues that got messages back to restored.
   void backout_rows(std::int64_t owner, std::vector<std::int64_t>* restored);
+  // Raises the backout count of claimed messages that are still there,
+  // inside the caller's transaction.
+  void count_backouts(const std::vector<std::int64_t>& seqs);
   // Reads why a queue refuses a get: kNotFound, kGetInhibited or kOk.
   StoreStatus get_refusal(std::int64_t queue_id);
   // Makes every committed transaction so far durable on disk.
@@ -50,9 +134,18 @@ class SqliteSession : public sql::SqlSession {
 
   std::unique_ptr<Database> database_;
   std::shared_ptr<WakeBoard> board_;
+  std::shared_ptr<LiveBoard> live_;
+  // The connection registered through this session, and its slot.
+  std::int64_t connection_id_ = 0;
+  int slot_ = LiveBoard::kNoSlot;
+  std::vector<HeldPut> held_puts_;
+  std::size_t held_bytes_ = 0;
+  std::vector<HeldClaim> held_claims_;
+  // Whether the unit of work has rows of state 1 or 2 in the database.
+  bool unit_in_database_ = false;
   // Whether the last message seen on a queue was persistent: a guess at the
-  // durability the next transaction on it needs, since SQLite fixes that
-  // before the transaction starts.
+  // durability a get in the database needs, since SQLite fixes that before
+  // the transaction starts.
   std::unordered_map<std::int64_t, bool> persistent_hint_;
 };
 

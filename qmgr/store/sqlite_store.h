@@ -1,9 +1,10 @@
 // sqlite_store.h: the SQLite implementation of Store.
 //
-// A queue manager is a directory holding store.db (SQLite in WAL mode) and
-// the wake board file.  Every session opens its own database handle, so the
-// threads of a process and the processes of a machine share the store
-// through SQLite's own locking; no write transaction outlives one call.
+// A queue manager is a directory holding store.db (SQLite in WAL mode), the
+// wake board file (wake_board.h) and the live board file (live_board.h).
+// Every session opens its own database handle, so the threads of a process
+// and the processes of a machine share the store through SQLite's own
+// locking; no write transaction outlives one call.
 #pragma once
 
 #include <memory>
@@ -13,6 +14,7 @@
 
 namespace kxqm {
 
+class LiveBoard;
 class WakeBoard;
 
 class SqliteStore : public Store {
@@ -23,11 +25,14 @@ class SqliteStore : public Store {
   static StoreStatus create(const std::string& dir, const QmgrDefinition& qmgr);
 
   std::unique_ptr<StoreSession> open_session(StoreStatus* status) override;
+  std::string last_error() const override { return last_error_; }
 
  private:
-  SqliteStore(std::string dir, std::shared_ptr<WakeBoard> board);
+  SqliteStore(std::string dir, std::shared_ptr<WakeBoard> board, std::shared_ptr<LiveBoard> live);
   std::string dir_;
   std::shared_ptr<WakeBoard> board_;
+  std::shared_ptr<LiveBoard> live_;
+  std::string last_error_;
 };
 
 }  // namespace kxqm

@@ -5,12 +5,15 @@
 // threads and processes share.  A StoreSession is one connection's private
 // channel to it; a session is used by one thread at a time.
 //
-// Units of work are row state, not open transactions: a message put under
-// syncpoint is stored as "put pending" and owned by the putting connection, a
-// message got under syncpoint becomes "get pending" and stays hidden; commit
-// and backout turn that state into its final form in one short transaction.
-// Every connection is registered with the identity of its process, so that
-// the pending work of a process that died can be backed out by anyone
+// A unit of work never holds a database transaction open between calls.
+// Its puts count toward their queue's depth and limits for every process
+// from the moment they are made, and its gets hide their messages from
+// every other getter, until commit or backout settles it in one short
+// transaction.  The SQLite store keeps that work in the session and on a
+// board in shared memory (live_board.h), the PostgreSQL store as rows of
+// state "put pending" and "get pending" owned by the connection.  Every
+// connection is registered with the identity of its process, so that the
+// pending work of a process that died can be backed out by anyone
 // (recover_abandoned).  Wake-ups of waiting getters go through change marks:
 // read a mark, look for a message, and wait for the mark to move.
 //

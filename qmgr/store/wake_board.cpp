@@ -12,6 +12,8 @@
 #include <climits>
 #include <ctime>
 
+#include "store/shared_file.h"
+
 namespace kxqm {
 
 namespace {
@@ -25,27 +27,8 @@ long futex(void* addr, int op, std::uint32_t value, const timespec* timeout) {
 
 std::unique_ptr<WakeBoard> WakeBoard::open(const std::string& path) {
   const std::size_t size = kSlots * sizeof(Slot);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return nullptr;
-  // The blocks are allocated now, not on the first touch of a page: a
-  // sparse page that a full file system cannot supply would kill the
-  // process with SIGBUS inside mark() or announce().  For a file that is
-  // already whole this allocates nothing.  A file system without
-  // fallocate gets the file's size only, as before.
-  if (fallocate(fd, 0, 0, static_cast<off_t>(size)) != 0) {
-    struct stat st {};
-    if (errno != EOPNOTSUPP ||
-        (fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) < size &&
-         ftruncate(fd, static_cast<off_t>(size)) != 0)) {
-      int error = errno;
-      ::close(fd);
-      errno = error;
-      return nullptr;
-    }
-  }
-  void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  ::close(fd);
-  if (base == MAP_FAILED) return nullptr;
+  void* base = map_shared_file(path, size);
+  if (base == nullptr) return nullptr;
   return std::unique_ptr<WakeBoard>(new WakeBoard(base, size));
 }
 
