@@ -3,6 +3,9 @@
 // starts again after a failure, and ends with status 0 when told to stop.
 #include <signal.h>
 
+#include <memory>
+
+#include "engine/channel_endpoint.h"
 #include "engine/defaults.h"
 #include "kxqm_runner.h"
 #include "qm_fixture.h"
@@ -23,6 +26,12 @@ TEST_P(KxqmChannelTest, ContinuousChannelWaitsRetriesAndStopsCleanly) {
                 .status,
             0);
   ASSERT_EQ(kxqm({"put", "QM1", "TO.QM2", "early"}).status, 0);
+  // This process holds the channel until QM2 has its queue, so that the
+  // channel cannot reach QM2 between its creation and ARRIVALS' definition
+  // and send the waiting message to the dead-letter queue.
+  std::unique_ptr<ChannelEndpoint> holder;
+  ASSERT_FALSE(ChannelEndpoint::connect("QM1", &holder).failed());
+  ASSERT_FALSE(holder->claim_channel("QM2").failed());
   Background channel =
       start_kxqm({"channel", "QM1", "QM2", "QM2", "--continuous", "--retry", "0.2"});
   ASSERT_GT(channel.pid, 0);
@@ -31,9 +40,13 @@ TEST_P(KxqmChannelTest, ContinuousChannelWaitsRetriesAndStopsCleanly) {
   };
   ASSERT_TRUE(said("starting it again in 0.2 s")) << errors_so_far(channel);
 
-  // Once QM2 is there the waiting message goes, and so does every later one.
+  // Once QM2 is there and the channel free, the waiting message goes, and
+  // so does every later one.
   ASSERT_TRUE(create_qmgr("QM2", "receiver").ok);
   define_queue(default_local_queue("ARRIVALS"), "QM2");
+  ASSERT_TRUE(said("being run by another process")) << errors_so_far(channel);
+  holder->release_channel("QM2");
+  holder.reset();
   KXHCONN h2 = connect_ok("QM2");
   ASSERT_TRUE(eventually([&] { return depth(h2, "ARRIVALS") == 1; })) << errors_so_far(channel);
   ASSERT_TRUE(said("moving messages again")) << errors_so_far(channel);
