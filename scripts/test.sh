@@ -17,47 +17,88 @@ JOBS="$(nproc)"
 # Every include down the layers of scripts/layers.txt.
 ./scripts/check_layers.sh
 
+# What runs in the background, stopped however the run ends: the
+# PostgreSQL server below and a build started ahead of its turn.
+pg_dir=""
+ahead_pid=""
+cleanup() {
+  if [ -n "$ahead_pid" ]; then kill -- "-$ahead_pid" 2>/dev/null || true; fi
+  if [ -n "$pg_dir" ]; then ./scripts/pg_test_server.sh stop "$pg_dir"; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
 # The queue manager's tests on PostgreSQL need a server: a throw-away one on
-# loopback, removed again however the run ends (unless ZOLKA_TEST_PG_URL
-# already names one).
+# loopback (unless ZOLKA_TEST_PG_URL already names one).
 if [ -z "${ZOLKA_TEST_PG_URL:-}" ]; then
   pg_dir="$(mktemp -d /tmp/zolka-pg.XXXXXX)"
-  trap './scripts/pg_test_server.sh stop "$pg_dir"' EXIT
-  trap 'exit 130' INT TERM
   ./scripts/pg_test_server.sh start "$pg_dir" >/dev/null
   . "$pg_dir/env"
   echo "== PostgreSQL test server: $ZOLKA_TEST_PG_URL"
 fi
 
-run_suite() {
-  dir="$1"; shift
-  echo "== build $dir $*"
-  cmake -S . -B "$dir" "$@" >/dev/null
-  cmake --build "$dir" -j"$JOBS"
-  echo "== test $dir"
-  ctest --test-dir "$dir" -j"$JOBS" --output-on-failure --timeout 300
+# build DIR TARGET CMAKE-OPTIONS...: configures DIR and builds TARGET ("all"
+# for everything).
+build='dir="$1"; target="$2"; shift 2
+cmake -S . -B "$dir" "$@" >/dev/null && cmake --build "$dir" -j"$JOBS" --target "$target"'
+export JOBS
+
+# The tests spend much of their time waiting for processes, servers and
+# each other, so the next stage's build runs meanwhile, in a process group
+# of its own at the lowest priority: it takes the processors the tests
+# leave idle.  build_ahead DIR TARGET OPTIONS... starts it; build_wait
+# waits for it and shows what it printed.
+build_ahead() {
+  ahead_dir="$1"
+  echo "== build $* (alongside the tests)"
+  mkdir -p "$ahead_dir"
+  setsid nice -n 19 sh -c "$build" build "$@" >"$ahead_dir/build-ahead.log" 2>&1 &
+  ahead_pid=$!
+}
+build_wait() {
+  # The tests are over: the build may have the processors now (raising its
+  # priority again takes root, as CI has; otherwise it goes on as it was).
+  renice -n 0 -g "$ahead_pid" >/dev/null 2>&1 || true
+  status=0
+  wait "$ahead_pid" || status=$?
+  ahead_pid=""
+  cat "$ahead_dir/build-ahead.log"
+  if [ "$status" != 0 ]; then
+    echo "== build $ahead_dir failed" >&2
+    exit "$status"
+  fi
+}
+
+# run_tests DIR TIMEOUT CTEST-OPTIONS...
+run_tests() {
+  dir="$1"; timeout="$2"; shift 2
+  echo "== test $dir $*"
+  ctest --test-dir "$dir" -j"$JOBS" --output-on-failure --timeout "$timeout" "$@"
 }
 
 # Release: the tests need no debugger information, and it halves the build.
 # The tests and benchmarks are switched on by name: a build directory that
 # scripts/demo.sh set up has them off.
-run_suite build -DCMAKE_BUILD_TYPE=Release -DZOLKA_BUILD_TESTS=ON -DZOLKA_BUILD_BENCH=ON
-if [ "${ZOLKA_QUICK:-0}" != 1 ]; then
-  run_suite build-asan -DZOLKA_SANITIZE=address -DZOLKA_BUILD_BENCH=OFF
-  echo "== build build-tsan (the tests that use threads)"
-  cmake -S . -B build-tsan -DZOLKA_SANITIZE=thread -DZOLKA_BUILD_BENCH=OFF >/dev/null
-  cmake --build build-tsan -j"$JOBS" --target object_tests message_tests hardening_tests \
-    qmgr_tests qmgr_worker kxqm ZOLKA KXIC32
-  echo "== test build-tsan"
-  # The queue manager's tests on PostgreSQL run in the two stages above, and
-  # kxqm's own tests drive single-threaded commands.
-  ctest --test-dir build-tsan -j"$JOBS" --output-on-failure --timeout 600 -L qmgr \
-    -E 'postgresql|^Pg|Kxqm'
-  ctest --test-dir build-tsan -j"$JOBS" --output-on-failure --timeout 600 -L threads
-  echo "== fuzz targets (bounded run)"
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DZOLKA_BUILD_FUZZ=ON -DZOLKA_BUILD_TESTS=ON \
-    -DZOLKA_BUILD_BENCH=OFF -DZOLKA_FUZZ_SECONDS=10 >/dev/null
-  cmake --build build-fuzz -j"$JOBS" --target fuzz-targets
-  ctest --test-dir build-fuzz -j"$JOBS" -R '^fuzz\.' --output-on-failure
+echo "== build build (Release)"
+sh -c "$build" build build all -DCMAKE_BUILD_TYPE=Release -DZOLKA_BUILD_TESTS=ON \
+  -DZOLKA_BUILD_BENCH=ON
+if [ "${ZOLKA_QUICK:-0}" = 1 ]; then
+  run_tests build 300
+  echo "== all tests passed"
+  exit 0
 fi
+build_ahead build-asan all -DZOLKA_SANITIZE=address -DZOLKA_BUILD_BENCH=OFF
+run_tests build 300
+build_wait
+# ThreadSanitizer: the tests labelled "threads" (tests/CMakeLists.txt), and
+# only what they need.
+build_ahead build-tsan threads_tests -DZOLKA_SANITIZE=thread -DZOLKA_BUILD_BENCH=OFF
+run_tests build-asan 300
+build_wait
+build_ahead build-fuzz fuzz-targets -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DZOLKA_BUILD_FUZZ=ON -DZOLKA_BUILD_TESTS=ON -DZOLKA_BUILD_BENCH=OFF -DZOLKA_FUZZ_SECONDS=10
+run_tests build-tsan 600 -L threads
+build_wait
+echo "== fuzz targets (bounded run)"
+run_tests build-fuzz 300 -R '^fuzz\.'
 echo "== all tests passed"

@@ -9,6 +9,7 @@
 
 #include "admin/admin.h"
 #include "channel/channel.h"
+#include "engine/clock.h"
 #include "engine/defaults.h"
 #include "engine/names.h"
 #include "kxqm_json.h"
@@ -19,7 +20,6 @@
 #include "kxqm_status.h"
 #include "kxqm_stop_signals.h"
 #include "kxqm_verbs.h"
-#include "store/pg_url.h"
 
 namespace kxqm::tool {
 
@@ -56,9 +56,9 @@ std::vector<std::string> existing_qmgrs() {
 // What is wrong with --url and --schema as written, before any server is asked.
 std::string place_problem(const Args& a) {
   if (a.has("--url"))
-    if (std::string p = pg::url_problem(option(a, "--url")); !p.empty()) return "--url: " + p;
+    if (std::string p = admin::url_problem(option(a, "--url")); !p.empty()) return "--url: " + p;
   if (a.has("--schema"))
-    if (std::string p = pg::schema_problem(option(a, "--schema")); !p.empty())
+    if (std::string p = admin::schema_problem(option(a, "--schema")); !p.empty())
       return "--schema: " + p;
   return "";
 }
@@ -426,7 +426,7 @@ int run_show(const Args& a) {
         if (!r.ok) return fail(r.error);
         activity = activity_since_reset(
             m, local_epoch_ms(q.text(QueueText::kCreationDate), q.text(QueueText::kCreationTime)),
-            epoch_now_ms());
+            kxqm::now_ms());
       }
       show_queue(out, q, activity ? &*activity : nullptr, json);
     } else {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "store/definitions.h"
+#include "admin/admin.h"
 
 namespace kxqm::tool {
 

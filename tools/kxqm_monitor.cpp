@@ -2,7 +2,6 @@
 #include "kxqm_monitor.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -71,12 +70,6 @@ std::string rate_text(const std::optional<double>& rate) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f", *rate);
   return buf;
-}
-
-std::int64_t epoch_now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
 }
 
 }  // namespace kxqm::tool

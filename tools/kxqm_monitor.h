@@ -34,7 +34,5 @@ Activity activity_between(const admin::QueueMonitor& before, std::int64_t before
 std::string age_text(std::int64_t ms);
 // A rate for people: "12.5", or "-" when there is none.
 std::string rate_text(const std::optional<double>& rate);
-// Milliseconds since the epoch, now.
-std::int64_t epoch_now_ms();
 
 }  // namespace kxqm::tool

@@ -5,9 +5,12 @@
 #include "kxqm_put_descriptor.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/defaults.h"
 #include "engine/names.h"
+#include "engine/reports.h"
 #include "kxqm_json.h"
 
 namespace kxqm::tool {
@@ -15,7 +18,7 @@ namespace kxqm::tool {
 namespace {
 
 struct NamedValue {
-  const char* name;
+  std::string name;
   KXLONG value;
 };
 
@@ -26,24 +29,18 @@ const NamedValue kMessageTypes[] = {
     {"datagram", KXMT_DATAGRAM},
 };
 
-const NamedValue kReports[] = {
-    {"none", KXRO_NONE},
-    {"coa", KXRO_COA},
-    {"coa-with-data", KXRO_COA_WITH_DATA},
-    {"coa-with-full-data", KXRO_COA_WITH_FULL_DATA},
-    {"cod", KXRO_COD},
-    {"cod-with-data", KXRO_COD_WITH_DATA},
-    {"cod-with-full-data", KXRO_COD_WITH_FULL_DATA},
-    {"exception", KXRO_EXCEPTION},
-    {"exception-with-data", KXRO_EXCEPTION_WITH_DATA},
-    {"exception-with-full-data", KXRO_EXCEPTION_WITH_FULL_DATA},
-    {"expiration", KXRO_EXPIRATION},
-    {"expiration-with-data", KXRO_EXPIRATION_WITH_DATA},
-    {"expiration-with-full-data", KXRO_EXPIRATION_WITH_FULL_DATA},
-    {"pass-msg-id", KXRO_PASS_MSG_ID},
-    {"pass-correl-id", KXRO_PASS_CORREL_ID},
-    {"discard-msg", KXRO_DISCARD_MSG},
-};
+// The words --report takes: none, each kind of report in its three forms,
+// and the options that shape reports, from the queue manager's own tables.
+std::vector<NamedValue> report_words() {
+  std::vector<NamedValue> words = {{"none", KXRO_NONE}};
+  for (const ReportFamily& f : report_families()) {
+    words.push_back({f.name, f.plain});
+    words.push_back({f.name + std::string("-with-data"), f.with_data});
+    words.push_back({f.name + std::string("-with-full-data"), f.with_full_data});
+  }
+  for (const ReportModifier& m : report_modifiers()) words.push_back({m.name, m.option});
+  return words;
+}
 
 bool reply_options(const Args& a, KXMD* md, std::string* error) {
   const auto queue = a.options.find("--reply-to");
@@ -104,6 +101,7 @@ bool type_and_expiry(const Args& a, KXMD* md, std::string* error) {
 bool report_options(const Args& a, KXMD* md, std::string* error) {
   auto it = a.options.find("--report");
   if (it == a.options.end()) return true;
+  const std::vector<NamedValue> words = report_words();
   KXLONG report = KXRO_NONE;
   std::size_t at = 0;
   const std::string& list = it->second;
@@ -112,7 +110,7 @@ bool report_options(const Args& a, KXMD* md, std::string* error) {
     if (comma == std::string::npos) comma = list.size();
     const std::string word = list.substr(at, comma - at);
     bool known = false;
-    for (const auto& r : kReports) {
+    for (const auto& r : words) {
       if (word == r.name) {
         report |= r.value;
         known = true;
@@ -120,7 +118,7 @@ bool report_options(const Args& a, KXMD* md, std::string* error) {
     }
     if (!known) {
       std::string names;
-      for (const auto& r : kReports) {
+      for (const auto& r : words) {
         if (!names.empty()) names += ", ";
         names += r.name;
       }
@@ -129,8 +127,7 @@ bool report_options(const Args& a, KXMD* md, std::string* error) {
     }
     at = comma + 1;
   }
-  constexpr KXLONG kAnyReport = KXRO_COA | KXRO_COD | KXRO_EXPIRATION | KXRO_EXCEPTION;
-  if ((report & kAnyReport) != 0 && a.options.count("--reply-to") == 0) {
+  if (asks_for_reports(report) && a.options.count("--reply-to") == 0) {
     *error = "--report asks for reports, which go to the queue --reply-to names";
     return false;
   }

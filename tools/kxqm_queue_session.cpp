@@ -26,8 +26,7 @@ bool QueueSession::open(const std::string& qmgr, const std::string& queue, KXLON
   // A model queue would open as a new, empty dynamic queue that vanishes
   // when kxqm ends: never what the operator meant.
   QueueDefinition q;
-  if (connection_->session().find_queue(queue, &q) == StoreStatus::kOk &&
-      q.get(QueueInt::kQueueType) == KXQT_MODEL) {
+  if (!connection_->find_queue(queue, &q).failed() && q.get(QueueInt::kQueueType) == KXQT_MODEL) {
     *error = "queue '" + queue + "' is a model queue, which holds no messages; name a local, " +
              "alias or remote queue";
     return false;

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "admin/admin.h"
 #include "kxqm_monitor.h"
-#include "store/definitions.h"
-#include "store/store.h"
 
 namespace kxqm::tool {
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "admin/admin.h"
+#include "engine/clock.h"
 #include "engine/defaults.h"
 #include "kxic.h"
 #include "kxqm_json.h"
@@ -83,7 +84,7 @@ admin::Result read_activity(admin::QmgrAdmin& qm, std::vector<QueueDepth>* rows,
     admin::QueueMonitor m;
     admin::Result r = qm.read_monitor(row.id, &m);
     if (!r.ok) return r;
-    const std::int64_t at = epoch_now_ms();
+    const std::int64_t at = kxqm::now_ms();
     auto before = readings->find(row.id);
     if (before == readings->end()) {
       row.activity = activity_since_reset(m, row.created_ms, at);
@@ -158,7 +159,7 @@ void print_depth_table(std::ostream& out, const std::vector<QueueDepth>& rows) {
 }
 
 std::string depth_json(const std::string& qmgr, const std::vector<QueueDepth>& rows) {
-  Json frame = {{"time", iso_utc(epoch_now_ms())}, {"qmgr", qmgr}, {"queues", Json::array()}};
+  Json frame = {{"time", iso_utc(kxqm::now_ms())}, {"qmgr", qmgr}, {"queues", Json::array()}};
   auto optional = [](const auto& v) { return v ? Json(*v) : Json(nullptr); };
   for (const auto& r : rows) {
     const Activity& a = r.activity;

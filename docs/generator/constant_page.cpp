@@ -157,9 +157,14 @@ Page constants_page() {
   for (size_t i = 0; i < order.size(); ++i) {
     const std::string heading =
         order[i] == "bytes" ? "Byte strings" : order[i] + ": " + family_title(order[i]);
-    index.row({"[" + (order[i] == "bytes" ? std::string("bytes") : code(order[i])) + "](#" +
-                   anchor(heading) + ")",
-               order[i] == "bytes" ? "byte strings" : family_title(order[i]),
+    // Appended piece by piece: GCC 12 warns falsely of overlapping copies
+    // in "[" + a temporary string.
+    std::string link = "[";
+    link += order[i] == "bytes" ? std::string("bytes") : code(order[i]);
+    link += "](#";
+    link += anchor(heading);
+    link += ")";
+    index.row({link, order[i] == "bytes" ? "byte strings" : family_title(order[i]),
                std::to_string(sections[i].size())});
   }
   text += index.text() + "\n";

@@ -231,7 +231,14 @@ Page lifecycle_page(const zolka::FunctionSpec& spec) {
 
 std::string function_link(std::string_view name, bool from_functions_directory) {
   const std::string file = std::string(name) + ".md";
-  return "[" + code(name) + "](" + (from_functions_directory ? file : "functions/" + file) + ")";
+  // Appended piece by piece: GCC 12 warns falsely of overlapping copies in
+  // "[" + code(name).
+  std::string link = "[";
+  link += code(name);
+  link += "](";
+  link += from_functions_directory ? file : "functions/" + file;
+  link += ")";
+  return link;
 }
 
 std::vector<Page> function_pages() {

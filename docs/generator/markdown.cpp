@@ -44,7 +44,11 @@ std::string cell(const std::string& text) {
 
 std::string line(const std::vector<std::string>& cells) {
   std::string out = "|";
-  for (const std::string& c : cells) out += " " + cell(c) + " |";
+  for (const std::string& c : cells) {
+    out += " ";
+    out += cell(c);
+    out += " |";
+  }
   return out + "\n";
 }
 }  // namespace

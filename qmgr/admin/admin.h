@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "store/definitions.h"
+#include "store/pg_url.h"
 #include "store/store.h"
 
 namespace kxqm::admin {
@@ -30,6 +31,11 @@ struct StorePlace {
   std::string url;
   std::string schema;
 };
+
+// Why a place's URL or schema cannot be used, or "" when it can: checks
+// that need no server, for a caller to make before it asks for one.
+using pg::schema_problem;
+using pg::url_problem;
 
 // Queue manager names found under the home directory, sorted.
 std::vector<std::string> list_qmgrs();

@@ -81,6 +81,15 @@ std::string check_place(const std::string& name, StorePlace* place) {
   return pg::schema_problem(place->schema);
 }
 
+// The home directory and the directory in it that the entry of a queue
+// manager new to this machine goes in, once the home may hold one.
+Result new_entry_dir(const std::string& name, std::string* home, std::string* dir) {
+  *home = kxqm_home();
+  if (EntryProblem p = check_home(*home)) return entry_refusal(name, p);
+  *dir = qmgr_path(*home, name);
+  return Result::success();
+}
+
 // A fresh directory beside the queue managers' to build one in.
 Result make_temp_dir(const std::string& home, const std::string& name, std::string* temp) {
   if (!make_dirs(home + "/qmgrs"))
@@ -191,9 +200,8 @@ Result create_qmgr(const std::string& name, const std::string& description,
     if (std::string problem = check_place(name, &place); !problem.empty())
       return Result::failure(problem);
   }
-  const std::string home = kxqm_home();
-  if (EntryProblem p = check_home(home)) return entry_refusal(name, p);
-  const std::string final_dir = qmgr_path(home, name);
+  std::string home, final_dir;
+  if (Result r = new_entry_dir(name, &home, &final_dir); !r.ok) return r;
   if (exists(final_dir))
     return Result::failure("queue manager " + quoted(name) + " already exists");
   std::string temp;
@@ -238,9 +246,8 @@ Result attach_qmgr(const std::string& name, const StorePlace& where) {
   StorePlace place = where;
   if (std::string problem = check_place(name, &place); !problem.empty())
     return Result::failure(problem);
-  const std::string home = kxqm_home();
-  if (EntryProblem p = check_home(home)) return entry_refusal(name, p);
-  const std::string final_dir = qmgr_path(home, name);
+  std::string home, final_dir;
+  if (Result r = new_entry_dir(name, &home, &final_dir); !r.ok) return r;
   if (exists(final_dir))
     return Result::failure("queue manager " + quoted(name) + " is already known here");
   auto store = PgStore::open(place.url, place.schema);

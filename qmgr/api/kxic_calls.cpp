@@ -5,11 +5,11 @@
 // cross into the caller: every call catches everything and reports it as a
 // reason code.  A call without places for its completion and reason codes
 // has nowhere to report and does nothing.
-#include <cstring>
 #include <new>
 
 #include "api/connection_registry.h"
 #include "engine/connection.h"
+#include "kx_text.h"
 #include "kxic.h"
 
 using kxqm::Connection;
@@ -46,10 +46,20 @@ Outcome guarded(Body&& body) {
 
 // The queue manager name of KXCONN: at most 48 bytes, ending at a NUL.
 std::string_view qmgr_name_argument(const KXCHAR* name) {
-  if (name == nullptr) return {};
-  const void* nul = std::memchr(name, '\0', 48);
-  std::size_t n = nul ? static_cast<std::size_t>(static_cast<const KXCHAR*>(nul) - name) : 48;
-  return {name, n};
+  return kx::text_of(name, 48);
+}
+
+// What KXINQ and KXSET refuse in their arrays once the selector count is
+// in range: an array missing for a count above zero, a negative count.
+// KXRC_NONE when the arrays are usable.
+KXLONG arrays_refusal(KXLONG selector_count, const KXLONG* selectors, KXLONG int_attr_count,
+                      const KXLONG* int_attrs, KXLONG char_attr_length, const KXCHAR* char_attrs) {
+  if (selector_count > 0 && selectors == nullptr) return KXRC_SELECTOR_ERROR;
+  if (int_attr_count < 0) return KXRC_INT_ATTR_COUNT_ERROR;
+  if (int_attr_count > 0 && int_attrs == nullptr) return KXRC_INT_ATTRS_ARRAY_ERROR;
+  if (char_attr_length < 0) return KXRC_CHAR_ATTR_LENGTH_ERROR;
+  if (char_attr_length > 0 && char_attrs == nullptr) return KXRC_CHAR_ATTRS_ERROR;
+  return KXRC_NONE;
 }
 
 }  // namespace
@@ -129,14 +139,9 @@ KXIC_API void KXINQ(KXHCONN hconn, KXHOBJ hobj, KXLONG selector_count, const KXL
            return on_connection(hconn, [&](Connection& c) {
              if (selector_count < 0 || selector_count > 256)
                return Outcome::fail(KXRC_SELECTOR_COUNT_ERROR);
-             if (selector_count > 0 && selectors == nullptr)
-               return Outcome::fail(KXRC_SELECTOR_ERROR);
-             if (int_attr_count < 0) return Outcome::fail(KXRC_INT_ATTR_COUNT_ERROR);
-             if (int_attr_count > 0 && int_attrs == nullptr)
-               return Outcome::fail(KXRC_INT_ATTRS_ARRAY_ERROR);
-             if (char_attr_length < 0) return Outcome::fail(KXRC_CHAR_ATTR_LENGTH_ERROR);
-             if (char_attr_length > 0 && char_attrs == nullptr)
-               return Outcome::fail(KXRC_CHAR_ATTRS_ERROR);
+             if (KXLONG refusal = arrays_refusal(selector_count, selectors, int_attr_count,
+                                                 int_attrs, char_attr_length, char_attrs))
+               return Outcome::fail(refusal);
              return c.inquire(hobj, {selectors, static_cast<std::size_t>(selector_count)},
                               {int_attrs, static_cast<std::size_t>(int_attr_count)},
                               {char_attrs, static_cast<std::size_t>(char_attr_length)});
@@ -153,14 +158,9 @@ KXIC_API void KXSET(KXHCONN hconn, KXHOBJ hobj, KXLONG selector_count, const KXL
            return on_connection(hconn, [&](Connection& c) {
              if (selector_count < 0) return Outcome::fail(KXRC_SELECTOR_COUNT_ERROR);
              if (selector_count > 256) return Outcome::fail(KXRC_SELECTOR_LIMIT_EXCEEDED);
-             if (selector_count > 0 && selectors == nullptr)
-               return Outcome::fail(KXRC_SELECTOR_ERROR);
-             if (int_attr_count < 0) return Outcome::fail(KXRC_INT_ATTR_COUNT_ERROR);
-             if (int_attr_count > 0 && int_attrs == nullptr)
-               return Outcome::fail(KXRC_INT_ATTRS_ARRAY_ERROR);
-             if (char_attr_length < 0) return Outcome::fail(KXRC_CHAR_ATTR_LENGTH_ERROR);
-             if (char_attr_length > 0 && char_attrs == nullptr)
-               return Outcome::fail(KXRC_CHAR_ATTRS_ERROR);
+             if (KXLONG refusal = arrays_refusal(selector_count, selectors, int_attr_count,
+                                                 int_attrs, char_attr_length, char_attrs))
+               return Outcome::fail(refusal);
              return c.set(hobj, {selectors, static_cast<std::size_t>(selector_count)},
                           {int_attrs, static_cast<std::size_t>(int_attr_count)},
                           {char_attrs, static_cast<std::size_t>(char_attr_length)});

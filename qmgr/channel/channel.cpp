@@ -6,8 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/connection.h"
-#include "engine/events.h"
+#include "engine/channel_endpoint.h"
 #include "engine/message_formats.h"
 #include "engine/names.h"
 
@@ -67,10 +66,9 @@ class ChannelRun {
 
   ChannelOptions options_;
   std::string record_key_;
-  std::unique_ptr<Connection> source_;
-  std::unique_ptr<Connection> dest_;
+  std::unique_ptr<ChannelEndpoint> source_;
+  std::unique_ptr<ChannelEndpoint> dest_;
   KXHOBJ xmit_ = 0;
-  std::int64_t xmit_id_ = 0;
   std::map<std::pair<std::string, std::string>, KXHOBJ> destinations_;
   ChannelReport report_;
   KXLONG stop_error_ = KXRC_NONE;
@@ -78,12 +76,12 @@ class ChannelRun {
 };
 
 bool ChannelRun::start() {
-  Outcome o = Connection::connect(options_.source_qmgr, &source_);
+  Outcome o = ChannelEndpoint::connect(options_.source_qmgr, &source_);
   if (o.failed()) return fail(connect_failure(options_.source_qmgr, o.reason));
-  o = Connection::connect(options_.dest_qmgr, &dest_);
+  o = ChannelEndpoint::connect(options_.dest_qmgr, &dest_);
   if (o.failed()) return fail(connect_failure(options_.dest_qmgr, o.reason));
   QueueDefinition xmit;
-  if (source_->session().find_queue(options_.xmit_queue, &xmit) != StoreStatus::kOk)
+  if (source_->connection().find_queue(options_.xmit_queue, &xmit).failed())
     return fail("queue '" + options_.xmit_queue + "' does not exist on '" + options_.source_qmgr +
                 "'; define it with 'kxqm define " + options_.source_qmgr + " " +
                 options_.xmit_queue + " --usage transmission'");
@@ -92,7 +90,6 @@ bool ChannelRun::start() {
     return fail("queue '" + options_.xmit_queue +
                 "' is not a transmission queue; alter it with 'kxqm alter " + options_.source_qmgr +
                 " " + options_.xmit_queue + " --usage transmission'");
-  xmit_id_ = xmit.id;
   o = source_->claim_channel(options_.name);
   if (o.failed())
     return fail("channel '" + options_.name +
@@ -101,15 +98,13 @@ bool ChannelRun::start() {
   KXOD od;
   kx_init_od(&od);
   pad_into_field(od.ObjectName, sizeof od.ObjectName, options_.xmit_queue);
-  o = source_->open(&od, KXOO_INPUT_SHARED, &xmit_);
+  o = source_->connection().open(&od, KXOO_INPUT_SHARED, &xmit_);
   if (o.failed())
     return fail("cannot open '" + options_.xmit_queue + "' for input (" + reason_text(o.reason) +
                 ")");
   if (!remove_in_doubt()) return false;
-  report_channel_started(source_->session(), options_.name, options_.xmit_queue,
-                         options_.dest_qmgr);
-  report_channel_started(dest_->session(), options_.name, options_.xmit_queue,
-                         options_.source_qmgr);
+  source_->report_started(options_.name, options_.xmit_queue, options_.dest_qmgr);
+  dest_->report_started(options_.name, options_.xmit_queue, options_.source_qmgr);
   return true;
 }
 
@@ -134,9 +129,10 @@ KXHOBJ ChannelRun::destination(const std::string& queue, const std::string& qmgr
   KXOD od;
   kx_init_od(&od);
   pad_into_field(od.ObjectName, sizeof od.ObjectName, queue);
-  if (qmgr != dest_->qmgr().name) pad_into_field(od.ObjectQMgrName, sizeof od.ObjectQMgrName, qmgr);
+  if (qmgr != dest_->connection().qmgr().name)
+    pad_into_field(od.ObjectQMgrName, sizeof od.ObjectQMgrName, qmgr);
   KXHOBJ h = 0;
-  Outcome o = dest_->open(&od, KXOO_OUTPUT | KXOO_SET_ALL_CONTEXT, &h);
+  Outcome o = dest_->connection().open(&od, KXOO_OUTPUT | KXOO_SET_ALL_CONTEXT, &h);
   if (o.failed()) {
     *reason = o.reason;
     return 0;
@@ -158,13 +154,13 @@ bool ChannelRun::deliver(const Taken& message) {
     qmgr = name_from_field(header.RemoteQMgrName, sizeof header.RemoteQMgrName);
     md = header.MsgDesc;
     body = body.subspan(sizeof(KXXQH));
-    KXHOBJ h = destination(queue, qmgr.empty() ? dest_->qmgr().name : qmgr, &reason);
+    KXHOBJ h = destination(queue, qmgr.empty() ? dest_->connection().qmgr().name : qmgr, &reason);
     if (h != 0) {
       KXPMO pmo;
       kx_init_pmo(&pmo);
       pmo.Options = KXPMO_SYNCPOINT | KXPMO_SET_ALL_CONTEXT;
       KXMD put_md = md;
-      Outcome o = dest_->put(h, &put_md, &pmo, body);
+      Outcome o = dest_->connection().put(h, &put_md, &pmo, body);
       if (!o.failed()) {
         ++report_.moved;
         return true;
@@ -211,55 +207,55 @@ bool ChannelRun::move_batch(bool* empty) {
       return false;
     }
     if (o.failed()) {
-      source_->backout();
-      dest_->backout();
+      source_->connection().backout();
+      dest_->connection().backout();
       return fail("cannot get from '" + options_.xmit_queue + "' (" + reason_text(o.reason) + ")",
                   o.reason);
     }
     *empty = false;
     seqs.push_back(t.seq);
     if (!deliver(t)) {
-      dest_->backout();
-      source_->backout();
+      dest_->connection().backout();
+      source_->connection().backout();
       return false;
     }
   }
   if (seqs.empty()) return true;
   Outcome o = dest_->record_channel_batch(record_key_, seqs);
-  if (!o.failed()) o = dest_->commit();
+  if (!o.failed()) o = dest_->connection().commit();
   if (o.failed()) {
-    dest_->backout();
-    source_->backout();
+    dest_->connection().backout();
+    source_->connection().backout();
     return fail("cannot commit on '" + options_.dest_qmgr + "' (" + reason_text(o.reason) + ")",
                 o.reason);
   }
   // From here the batch has arrived; if this commit is lost, the next run
   // removes the batch from the transmission queue.
-  o = source_->commit();
+  o = source_->connection().commit();
   if (o.failed())
     return fail("cannot commit on '" + options_.source_qmgr + "' (" + reason_text(o.reason) +
                     "); the next run finishes the batch",
                 o.reason);
   ++report_.batches;
   if (options_.progress) {
-    QueueDefinition xmit;
-    const bool known = source_->session().read_queue(xmit_id_, &xmit) == StoreStatus::kOk;
-    options_.progress(report_, known ? xmit.current_depth : -1);
+    std::int64_t left = -1;
+    if (source_->queue_depth(xmit_, &left).failed()) left = -1;
+    options_.progress(report_, left);
   }
   return true;
 }
 
 void ChannelRun::stop(KXLONG qualifier, KXLONG error) {
   if (source_) {
-    report_channel_stopped(source_->session(), options_.name, options_.xmit_queue,
-                           options_.dest_qmgr, qualifier, error);
+    source_->report_stopped(options_.name, options_.xmit_queue, options_.dest_qmgr, qualifier,
+                            error);
     if (claimed_) source_->release_channel(options_.name);
-    source_->disconnect();
+    source_->connection().disconnect();
   }
   if (dest_) {
-    report_channel_stopped(dest_->session(), options_.name, options_.xmit_queue,
-                           options_.source_qmgr, qualifier, error);
-    dest_->disconnect();
+    dest_->report_stopped(options_.name, options_.xmit_queue, options_.source_qmgr, qualifier,
+                          error);
+    dest_->connection().disconnect();
   }
 }
 
@@ -272,8 +268,8 @@ ChannelReport ChannelRun::run() {
   } else if (claimed_) {
     stop(KXRQ_CHANNEL_STOPPED_ERROR, stop_error_);
   } else {
-    if (source_) source_->disconnect();
-    if (dest_) dest_->disconnect();
+    if (source_) source_->connection().disconnect();
+    if (dest_) dest_->connection().disconnect();
   }
   return report_;
 }

@@ -4,12 +4,22 @@
 // bookkeeping of its unit of work.  It checks every record and option it is
 // given, turns the calls into storage operations and reports the outcome as
 // completion and reason codes.  One thread at a time uses a connection; the
-// API layer guarantees that.  The methods are spread over files by call:
-// connection.cpp (connect, disconnect, commit, backout), connection_open.cpp,
-// connection_resolve.cpp (where a queue name leads), connection_put.cpp,
-// connection_get.cpp, connection_attributes.cpp, connection_follow_up.cpp
-// (triggers and events after a put or get), connection_reports.cpp (report
-// messages) and connection_channel.cpp (what channels need).
+// API layer guarantees that.  The API layer and kxqm's message verbs reach
+// the store only through the methods below, a channel only through a
+// ChannelEndpoint (channel_endpoint.h); only administration (qmgr/admin/)
+// works on the store itself.
+//
+// The methods are spread over files by call:
+//   connection.cpp                       connect, disconnect, commit, backout
+//   connection_open.cpp                  open and close, model and dynamic queues
+//   connection_resolve.cpp               where a queue name leads; find_queue
+//   connection_put.cpp                   put, its descriptor and context
+//   connection_get.cpp                   get and browse, waiting gets
+//   connection_attributes.cpp            inquire and set
+//   connection_follow_up.cpp             triggers and depth events after a put or get
+//   connection_reports.cpp               report messages, sent now or at commit;
+//                                        expired messages discarded
+//   connection_service_intervals.cpp     queue service interval events
 #pragma once
 
 #include <chrono>
@@ -55,30 +65,16 @@ class Connection {
   Outcome set(KXHOBJ hobj, std::span<const KXLONG> selectors, std::span<const KXLONG> int_attrs,
               std::span<const KXCHAR> char_attrs);
 
-  // For channels.  Notes the source sequence numbers of the batch being
-  // delivered in this connection's unit of work (see
-  // StoreSession::record_channel_batch), and reads the last committed one.
-  Outcome record_channel_batch(std::string_view channel, std::span<const std::int64_t> seqs);
-  Outcome last_channel_batch(std::string_view channel, std::vector<std::int64_t>* seqs);
-  // Gets under syncpoint, in the queue's delivery order, and tells the
-  // message's sequence number in the store.
-  Outcome get_for_channel(KXHOBJ hobj, KXMD* md, std::vector<std::uint8_t>* data, std::int64_t* seq,
-                          std::chrono::milliseconds wait);
-  // Removes the message with sequence number seq, if it is still there.
-  Outcome remove_message(KXHOBJ hobj, std::int64_t seq, bool* removed);
-  // Puts an undeliverable message on the dead-letter queue in this
-  // connection's unit of work.
-  Outcome dead_letter(const UndeliveredMessage& message, std::string_view put_appl_name);
-  // Sends the exception report that the message described by md (as it
-  // was put, with data) may ask for, in this connection's unit of work:
-  // it could not be put on its destination queue, for reason.
-  void report_exception(const KXMD& md, std::span<const std::uint8_t> data, KXLONG reason);
-  Outcome claim_channel(std::string_view channel);
-  void release_channel(std::string_view channel);
-  StoreSession& session() { return *session_; }
+  // The definition of the queue named, as it stands, without opening it
+  // (opening a model queue would make a new queue): KXRC_UNKNOWN_OBJECT_NAME
+  // when there is none.
+  Outcome find_queue(std::string_view name, QueueDefinition* out);
   const QmgrDefinition& qmgr() const { return qmgr_; }
 
  private:
+  // What a channel needs beyond the ten calls (channel_endpoint.h).
+  friend class ChannelEndpoint;
+
   Connection() = default;
   ObjectHandle* find_object(KXHOBJ hobj);
   Outcome open_queue(KXOD* od, KXLONG options, ObjectHandle* handle);

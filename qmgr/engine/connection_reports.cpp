@@ -30,12 +30,6 @@ void Connection::note_report(ReportKind kind, const KXMD& original, std::int32_t
   }
 }
 
-void Connection::report_exception(const KXMD& md, std::span<const std::uint8_t> data,
-                                  KXLONG reason) {
-  note_report(ReportKind::kException, md, md.Priority, md.Persistence == KXPER_PERSISTENT, data,
-              reason, true);
-}
-
 void Connection::send_owed_reports() {
   std::vector<Report> owed;
   owed.swap(owed_reports_);

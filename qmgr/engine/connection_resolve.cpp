@@ -27,6 +27,13 @@ StoreStatus Connection::find_named_process(std::string_view name, ProcessDefinit
   return valid_object_name(name) ? session_->find_process(name, out) : StoreStatus::kNotFound;
 }
 
+Outcome Connection::find_queue(std::string_view name, QueueDefinition* out) {
+  if (ended_) return Outcome::fail(KXRC_HCONN_ERROR);
+  StoreStatus s = find_named_queue(name, out);
+  if (s != StoreStatus::kOk) return Outcome::fail(reason_for(s, KXRC_UNKNOWN_OBJECT_NAME));
+  return Outcome::ok();
+}
+
 Outcome Connection::resolve_xmit_queue(const std::string& explicit_name,
                                        const std::string& remote_qmgr, const std::string& for_queue,
                                        QueueDefinition* xmit) {

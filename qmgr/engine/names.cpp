@@ -9,12 +9,13 @@
 #include <cstring>
 #include <fstream>
 
+#include "kx_text.h"
+
 namespace kxqm {
 
 std::string name_from_field(const char* field, std::size_t width) {
   if (field == nullptr) return {};
-  const void* nul = std::memchr(field, '\0', width);
-  std::size_t n = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : width;
+  std::size_t n = kx::text_length(field, width);
   while (n > 0 && field[n - 1] == ' ') --n;
   return std::string(field, n);
 }

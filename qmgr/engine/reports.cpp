@@ -13,12 +13,18 @@ namespace kxqm {
 namespace {
 
 constexpr ReportFamily kFamilies[] = {
-    {ReportKind::kCoa, KXRO_COA, KXRO_COA_WITH_DATA, KXRO_COA_WITH_FULL_DATA, KXFB_COA},
-    {ReportKind::kCod, KXRO_COD, KXRO_COD_WITH_DATA, KXRO_COD_WITH_FULL_DATA, KXFB_COD},
-    {ReportKind::kExpiration, KXRO_EXPIRATION, KXRO_EXPIRATION_WITH_DATA,
+    {ReportKind::kCoa, "coa", KXRO_COA, KXRO_COA_WITH_DATA, KXRO_COA_WITH_FULL_DATA, KXFB_COA},
+    {ReportKind::kCod, "cod", KXRO_COD, KXRO_COD_WITH_DATA, KXRO_COD_WITH_FULL_DATA, KXFB_COD},
+    {ReportKind::kExpiration, "expiration", KXRO_EXPIRATION, KXRO_EXPIRATION_WITH_DATA,
      KXRO_EXPIRATION_WITH_FULL_DATA, KXFB_EXPIRATION},
-    {ReportKind::kException, KXRO_EXCEPTION, KXRO_EXCEPTION_WITH_DATA,
+    {ReportKind::kException, "exception", KXRO_EXCEPTION, KXRO_EXCEPTION_WITH_DATA,
      KXRO_EXCEPTION_WITH_FULL_DATA, KXFB_NONE},
+};
+
+constexpr ReportModifier kModifiers[] = {
+    {"pass-msg-id", KXRO_PASS_MSG_ID},
+    {"pass-correl-id", KXRO_PASS_CORREL_ID},
+    {"discard-msg", KXRO_DISCARD_MSG},
 };
 
 // How much of the original message a report with data carries.
@@ -35,7 +41,8 @@ KXLONG family_options(KXLONG report, const ReportFamily& f) {
 }
 
 KXLONG known_options() {
-  KXLONG known = KXRO_PASS_MSG_ID | KXRO_PASS_CORREL_ID | KXRO_DISCARD_MSG;
+  KXLONG known = 0;
+  for (const ReportModifier& m : kModifiers) known |= m.option;
   for (const ReportFamily& f : kFamilies) known |= f.with_full_data;
   return known;
 }
@@ -49,6 +56,10 @@ bool on_its_way(const KXMD& md) {
 
 std::span<const ReportFamily> report_families() {
   return kFamilies;
+}
+
+std::span<const ReportModifier> report_modifiers() {
+  return kModifiers;
 }
 
 KXLONG check_report_options(KXLONG report, bool bound_elsewhere) {

@@ -36,17 +36,29 @@ namespace kxqm {
 
 enum class ReportKind { kCoa, kCod, kExpiration, kException };
 
-// One kind of report: its three options, each holding the one before, and
-// the feedback it carries (KXFB_NONE for an exception, whose feedback is
-// the reason the message could not be delivered).
+// One kind of report: its short name ("coa"; kxqm put's --report takes it,
+// and it with -with-data and -with-full-data), its three options, each
+// holding the one before, and the feedback it carries (KXFB_NONE for an
+// exception, whose feedback is the reason the message could not be
+// delivered).
 struct ReportFamily {
   ReportKind kind;
+  const char* name;
   KXLONG plain;
   KXLONG with_data;
   KXLONG with_full_data;
   KXLONG feedback;
 };
 std::span<const ReportFamily> report_families();
+
+// A report option that asks for no report but says how reports are made
+// (the message or correlation identifier they carry) or what becomes of an
+// undeliverable message, with its short name ("pass-msg-id").
+struct ReportModifier {
+  const char* name;
+  KXLONG option;
+};
+std::span<const ReportModifier> report_modifiers();
 
 // The reason a put's report options answer: KXRC_NONE; the warning
 // KXRC_UNKNOWN_REPORT_OPTION for options this queue manager does not know

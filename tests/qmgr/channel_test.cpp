@@ -12,7 +12,7 @@
 #include <random>
 #include <thread>
 
-#include "engine/connection.h"
+#include "engine/channel_endpoint.h"
 #include "engine/defaults.h"
 #include "engine/names.h"
 #include "process_util.h"
@@ -157,18 +157,19 @@ TEST_P(ChannelTest, BatchCommittedOnlyOnTheReceivingSideIsNotDeliveredAgain) {
   KXHCONN h = connect_ok();
   put_remote(h, "TO.TARGET", 3, "in doubt ");
   {
-    std::unique_ptr<Connection> source, dest;
-    ASSERT_FALSE(Connection::connect("QM1", &source).failed());
-    ASSERT_FALSE(Connection::connect("QM2", &dest).failed());
+    std::unique_ptr<ChannelEndpoint> source, dest;
+    ASSERT_FALSE(ChannelEndpoint::connect("QM1", &source).failed());
+    ASSERT_FALSE(ChannelEndpoint::connect("QM2", &dest).failed());
     KXOD od;
     kx_init_od(&od);
     pad_into_field(od.ObjectName, 48, "QM2");
     KXHOBJ xmit = 0;
-    ASSERT_FALSE(source->open(&od, KXOO_INPUT_SHARED, &xmit).failed());
+    ASSERT_FALSE(source->connection().open(&od, KXOO_INPUT_SHARED, &xmit).failed());
     kx_init_od(&od);
     pad_into_field(od.ObjectName, 48, "TARGET");
     KXHOBJ target = 0;
-    ASSERT_FALSE(dest->open(&od, KXOO_OUTPUT | KXOO_SET_ALL_CONTEXT, &target).failed());
+    ASSERT_FALSE(
+        dest->connection().open(&od, KXOO_OUTPUT | KXOO_SET_ALL_CONTEXT, &target).failed());
     std::vector<std::int64_t> seqs;
     for (int i = 0; i < 3; ++i) {
       KXMD md;
@@ -181,14 +182,15 @@ TEST_P(ChannelTest, BatchCommittedOnlyOnTheReceivingSideIsNotDeliveredAgain) {
       kx_init_pmo(&pmo);
       pmo.Options = KXPMO_SYNCPOINT | KXPMO_SET_ALL_CONTEXT;
       std::span<const std::uint8_t> body(data);
-      ASSERT_FALSE(dest->put(target, &x.MsgDesc, &pmo, body.subspan(sizeof x)).failed());
+      ASSERT_FALSE(
+          dest->connection().put(target, &x.MsgDesc, &pmo, body.subspan(sizeof x)).failed());
       seqs.push_back(seq);
     }
     ASSERT_FALSE(dest->record_channel_batch("QM1/QM2", seqs).failed());
-    ASSERT_FALSE(dest->commit().failed());
-    ASSERT_FALSE(source->backout().failed());  // the sending side's commit is lost
-    dest->disconnect();
-    source->disconnect();
+    ASSERT_FALSE(dest->connection().commit().failed());
+    ASSERT_FALSE(source->connection().backout().failed());  // the sending side's commit is lost
+    dest->connection().disconnect();
+    source->connection().disconnect();
   }
   EXPECT_EQ(depth(h, "QM2"), 3);
   ASSERT_EQ(run_channel(), 0);
