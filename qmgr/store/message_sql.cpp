@@ -140,4 +140,15 @@ void bind_message(Params* p, const NewMessage& m) {
   p->bytes(m.descriptor).bytes(m.data);
 }
 
+ExpiredMessage read_expired(const Rows& row, int first) {
+  ExpiredMessage m;
+  m.priority = static_cast<std::int32_t>(row.integer(first));
+  m.persistent = row.integer(first + 1) != 0;
+  const auto descriptor = row.bytes(first + 2);
+  m.descriptor.assign(descriptor.begin(), descriptor.end());
+  const auto data = row.bytes(first + 3);
+  m.data.assign(data.begin(), data.end());
+  return m;
+}
+
 }  // namespace kxqm::sql

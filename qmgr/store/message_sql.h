@@ -71,4 +71,8 @@ void bind_message(Params* params, const NewMessage& message);
 // Whether a new message's identifiers have their length.
 bool identifiers_valid(const NewMessage& message);
 
+// Reads an expired message from its row's columns priority, persistent,
+// descriptor and data, from column first on.
+ExpiredMessage read_expired(const Rows& row, int first);
+
 }  // namespace kxqm::sql

@@ -2,6 +2,7 @@
 // stores.  Gets and browses only pass over an expired message; the engine
 // then has it removed here, and learns which messages went, for the
 // expiration reports they may ask for.
+#include "store/message_sql.h"
 #include "store/sql_session.h"
 
 namespace kxqm::sql {
@@ -17,16 +18,7 @@ StoreStatus SqlSession::discard_expired(std::int64_t queue_id, std::int64_t now_
           "DELETE FROM messages WHERE queue_id = ?1 AND state = 0 AND expires_at <= ?2"
           " RETURNING priority, persistent, descriptor, data",
           Params().integer(queue_id).integer(now_ms));
-      while (r.next()) {
-        ExpiredMessage m;
-        m.priority = static_cast<std::int32_t>(r.integer(0));
-        m.persistent = r.integer(1) != 0;
-        const auto descriptor = r.bytes(2);
-        m.descriptor.assign(descriptor.begin(), descriptor.end());
-        const auto data = r.bytes(3);
-        m.data.assign(data.begin(), data.end());
-        out->push_back(std::move(m));
-      }
+      while (r.next()) out->push_back(read_expired(r, 0));
     }
     const auto removed = static_cast<std::int64_t>(out->size() - before);
     if (removed > 0)

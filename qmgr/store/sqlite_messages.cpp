@@ -50,6 +50,7 @@ using sql::bind_query;
 using sql::candidate_sql;
 using sql::expired;
 using sql::read_candidate;
+using sql::read_expired;
 
 namespace {
 
@@ -350,34 +351,53 @@ StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, st
 StoreStatus SqliteSession::browse(const MessageQuery& q, std::span<std::uint8_t> buffer,
                                   bool accept_truncated, FoundMessage* out) {
   return guarded([&] {
-    MessageQuery query = q;
-    for (;;) {
-      bool truncated = false;
-      {
-        Params p;
-        bind_query(&p, query);
-        Rows r = db_.run(candidate_sql(query, false), p);
-        if (!r.next()) {
-          StoreStatus why = get_refusal(query.queue_id);
-          return why == StoreStatus::kOk ? StoreStatus::kNoMessage : why;
-        }
-        truncated = read_candidate(r, 0, buffer, accept_truncated, out);
-      }
-      // Messages got under syncpoint are hidden until their unit ends,
-      // and expired ones are never delivered (but left for
-      // discard_expired).
-      const bool held = live_->claimed(out->seq);
-      if (!held && expired(*out, query.now_ms)) out->expired_seen = true;
-      if (held || expired(*out, query.now_ms)) {
-        if (query.exact_seq) return StoreStatus::kNoMessage;
-        query.after = after(*out);
-        continue;
-      }
-      StoreStatus refusal = get_refusal(query.queue_id);
-      if (refusal != StoreStatus::kOk) return refusal;
-      return truncated ? StoreStatus::kTruncated : StoreStatus::kOk;
-    }
+    // Messages got under syncpoint are hidden until their unit ends.
+    bool truncated = false;
+    StoreStatus found = first_deliverable(q, buffer, accept_truncated, out, &truncated);
+    if (found != StoreStatus::kOk) return found;
+    StoreStatus refusal = get_refusal(q.queue_id);
+    if (refusal != StoreStatus::kOk) return refusal;
+    return truncated ? StoreStatus::kTruncated : StoreStatus::kOk;
   });
+}
+
+StoreStatus SqliteSession::first_deliverable(MessageQuery query, std::span<std::uint8_t> buffer,
+                                             bool accept_truncated, FoundMessage* out,
+                                             bool* truncated) {
+  for (;;) {
+    {
+      Params p;
+      bind_query(&p, query);
+      Rows r = db_.run(candidate_sql(query, false), p);
+      if (!r.next()) {
+        StoreStatus why = get_refusal(query.queue_id);
+        return why == StoreStatus::kOk ? StoreStatus::kNoMessage : why;
+      }
+      *truncated = read_candidate(r, 0, buffer, accept_truncated, out);
+    }
+    const bool held = live_->claimed(out->seq);
+    const bool gone_by = expired(*out, query.now_ms);
+    if (!held && gone_by) out->expired_seen = true;
+    if (!held && !gone_by) return StoreStatus::kOk;
+    if (query.exact_seq) return StoreStatus::kNoMessage;
+    query.after = after(*out);
+  }
+}
+
+StoreStatus SqliteSession::count_get(std::int64_t queue_id, FoundMessage* out) {
+  Rows r = db_.run(
+      "UPDATE OR FAIL queues SET depth = depth - 1, dequeued = dequeued + 1"
+      " WHERE id = ?1 AND inhibit_get = 0"
+      " RETURNING depth, max_depth, depth_low_event, depth_low_limit,"
+      " service_interval_event, service_interval",
+      Params().integer(queue_id));
+  if (!r.next()) {
+    // Gets inhibited meanwhile, or the queue gone: the caller rolls back.
+    StoreStatus why = get_refusal(queue_id);
+    return why == StoreStatus::kOk ? StoreStatus::kFailed : why;
+  }
+  read_queue_after_get(r, out);
+  return StoreStatus::kOk;
 }
 
 void SqliteSession::drop_claim(std::int64_t queue_id, std::int64_t seq) {
@@ -485,34 +505,24 @@ StoreStatus SqliteSession::remove_claimed(const MessageQuery& q, std::span<std::
     MessageQuery query = q;
     for (;;) {
       bool truncated = false;
+      StoreStatus found = first_deliverable(query, buffer, accept_truncated, out, &truncated);
+      if (found != StoreStatus::kOk) return found;
+      LiveBoard::Claim claim = LiveBoard::Claim::kTaken;
       {
-        Params p;
-        bind_query(&p, query);
-        Rows r = db_.run(candidate_sql(query, false), p);
-        if (!r.next()) {
-          StoreStatus why = get_refusal(query.queue_id);
-          return why == StoreStatus::kOk ? StoreStatus::kNoMessage : why;
-        }
-        truncated = read_candidate(r, 0, buffer, accept_truncated, out);
-      }
-      const bool held = seq != out->seq && live_->claimed(out->seq);
-      if (!held && expired(*out, query.now_ms)) out->expired_seen = true;
-      if (!held && !expired(*out, query.now_ms) && seq == 0) {
         LiveBoard::Lock lock(*live_);
-        LiveBoard::Claim claim = live_->claim(slot_, q.queue_id, out->seq);
-        if (claim == LiveBoard::Claim::kNoRoom) {
-          no_room = true;
-          return StoreStatus::kOk;
-        }
-        if (claim == LiveBoard::Claim::kClaimed) seq = out->seq;
+        claim = live_->claim(slot_, q.queue_id, out->seq);
       }
-      if (seq != out->seq) {
-        // Held by another getter's unit of work, or expired (never
-        // delivered, and left for discard_expired).
+      if (claim == LiveBoard::Claim::kNoRoom) {
+        no_room = true;
+        return StoreStatus::kOk;
+      }
+      if (claim != LiveBoard::Claim::kClaimed) {
+        // Claimed by another getter since it was read.
         if (query.exact_seq) return StoreStatus::kNoMessage;
         query.after = after(*out);
         continue;
       }
+      seq = out->seq;
       if (truncated) {
         StoreStatus refusal = get_refusal(query.queue_id);
         return refusal != StoreStatus::kOk ? refusal : StoreStatus::kTruncated;
@@ -520,20 +530,8 @@ StoreStatus SqliteSession::remove_claimed(const MessageQuery& q, std::span<std::
       break;
     }
     db_.run("DELETE FROM messages WHERE seq = ?1", Params().integer(seq));
-    {
-      Rows r = db_.run(
-          "UPDATE OR FAIL queues SET depth = depth - 1, dequeued = dequeued + 1"
-          " WHERE id = ?1 AND inhibit_get = 0"
-          " RETURNING depth, max_depth, depth_low_event, depth_low_limit,"
-          " service_interval_event, service_interval",
-          Params().integer(q.queue_id));
-      if (!r.next()) {
-        // Gets inhibited meanwhile, or the queue gone: roll back.
-        StoreStatus why = get_refusal(q.queue_id);
-        return why == StoreStatus::kOk ? StoreStatus::kFailed : why;
-      }
-      read_queue_after_get(r, out);
-    }
+    if (StoreStatus counted = count_get(q.queue_id, out); counted != StoreStatus::kOk)
+      return counted;
     {
       LiveBoard::Lock lock(*live_);
       if (!settled) live_->settle(slot_, q.queue_id, 1);
@@ -570,31 +568,12 @@ StoreStatus SqliteSession::take_in_database(const MessageQuery& q, TakeMode mode
     Transaction tx(db_, TxKind::kWrite, durability(full_sync));
     // Held until the commit, so that no claim on the board comes between.
     LiveBoard::Lock lock(*live_);
-    MessageQuery query = q;
-    for (;;) {
-      bool truncated = false;
-      {
-        Params p;
-        bind_query(&p, query);
-        Rows r = db_.run(candidate_sql(query, false), p);
-        if (!r.next()) {
-          StoreStatus why = get_refusal(query.queue_id);
-          return why == StoreStatus::kOk ? StoreStatus::kNoMessage : why;
-        }
-        truncated = read_candidate(r, 0, buffer, accept_truncated, out);
-      }
-      const bool held = live_->claimed(out->seq);
-      if (!held && expired(*out, query.now_ms)) out->expired_seen = true;
-      if (held || expired(*out, query.now_ms)) {
-        if (query.exact_seq) return StoreStatus::kNoMessage;
-        query.after = after(*out);
-        continue;
-      }
-      if (truncated) {
-        StoreStatus refusal = get_refusal(query.queue_id);
-        return refusal != StoreStatus::kOk ? refusal : StoreStatus::kTruncated;
-      }
-      break;
+    bool truncated = false;
+    StoreStatus found = first_deliverable(q, buffer, accept_truncated, out, &truncated);
+    if (found != StoreStatus::kOk) return found;
+    if (truncated) {
+      StoreStatus refusal = get_refusal(q.queue_id);
+      return refusal != StoreStatus::kOk ? refusal : StoreStatus::kTruncated;
     }
     if (mode == TakeMode::kRemove) {
       db_.run("DELETE FROM messages WHERE seq = ?1", Params().integer(out->seq));
@@ -602,21 +581,9 @@ StoreStatus SqliteSession::take_in_database(const MessageQuery& q, TakeMode mode
       db_.run("UPDATE messages SET state = 2, owner = ?2 WHERE seq = ?1",
               Params().integer(out->seq).integer(owner));
     }
-    {
-      Rows r = db_.run(
-          "UPDATE OR FAIL queues SET depth = depth - 1, dequeued = dequeued + 1"
-          " WHERE id = ?1 AND inhibit_get = 0"
-          " RETURNING depth, max_depth, depth_low_event, depth_low_limit,"
-          " service_interval_event, service_interval",
-          Params().integer(q.queue_id));
-      if (!r.next()) {
-        // Gets inhibited meanwhile, or the queue gone: roll back.
-        StoreStatus why = get_refusal(q.queue_id);
-        return why == StoreStatus::kOk ? StoreStatus::kFailed : why;
-      }
-      read_queue_after_get(r, out);
-      out->depth_after += static_cast<std::int32_t>(live_->depth_change(q.queue_id));
-    }
+    if (StoreStatus counted = count_get(q.queue_id, out); counted != StoreStatus::kOk)
+      return counted;
+    out->depth_after += static_cast<std::int32_t>(live_->depth_change(q.queue_id));
     removed_persistent = mode == TakeMode::kRemove && out->persistent;
     tx.commit();
     live_->note_removal();
@@ -663,14 +630,7 @@ StoreStatus SqliteSession::discard_expired(std::int64_t queue_id, std::int64_t n
       while (r.next()) {
         if (live_->claimed(r.integer(0))) continue;
         seqs.push_back(r.integer(0));
-        ExpiredMessage m;
-        m.priority = static_cast<std::int32_t>(r.integer(1));
-        m.persistent = r.integer(2) != 0;
-        const auto descriptor = r.bytes(3);
-        m.descriptor.assign(descriptor.begin(), descriptor.end());
-        const auto data = r.bytes(4);
-        m.data.assign(data.begin(), data.end());
-        out->push_back(std::move(m));
+        out->push_back(read_expired(r, 1));
       }
     }
     if (seqs.empty()) return StoreStatus::kOk;

@@ -114,6 +114,16 @@ class SqliteSession : public sql::SqlSession {
   StoreStatus take_in_database(const MessageQuery& query, TakeMode mode, std::int64_t owner,
                                std::span<std::uint8_t> buffer, bool accept_truncated,
                                FoundMessage* out);
+  // The first message of query that no unit of work holds and that has not
+  // expired (an expired one sets out->expired_seen and is left for
+  // discard_expired); kNoMessage, or why the queue refuses gets, when there
+  // is none.  truncated says whether buffer held only part of its data.
+  StoreStatus first_deliverable(MessageQuery query, std::span<std::uint8_t> buffer,
+                                bool accept_truncated, FoundMessage* out, bool* truncated);
+  // Counts a get on the queue's row inside the caller's transaction and
+  // reads the row as read_queue_after_get does; fails with the queue's
+  // refusal when gets were inhibited or the queue removed meanwhile.
+  StoreStatus count_get(std::int64_t queue_id, FoundMessage* out);
   // Gives up a claim that came to nothing.
   void drop_claim(std::int64_t queue_id, std::int64_t seq);
   // Reads depth, max_depth, depth_low_event, depth_low_limit,
