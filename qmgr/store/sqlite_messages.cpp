@@ -485,7 +485,10 @@ StoreStatus SqliteSession::take_claimed(const MessageQuery& q, std::span<std::ui
       ahead_.count = 0;
       ahead_.queue_id = 0;
       const Database::CommitMark mark = database_->commit_mark();
-      const bool keep = reads_ahead(query) && mark.valid;
+      // Worth it for a unit that has got a message already, or whose last
+      // unit got more than one; not for one get to a unit.
+      const bool keep =
+          reads_ahead(query) && mark.valid && (!held_claims_.empty() || last_unit_gets_ > 1);
       std::size_t kept_bytes = 0;
       Rows r = db_.run(sql::candidate_with_queue_sql(query), p);
       for (;;) {
@@ -821,6 +824,7 @@ StoreStatus SqliteSession::commit(std::int64_t owner) {
     }
     held_puts_.clear();
     held_bytes_ = 0;
+    last_unit_gets_ = held_claims_.size();
     held_claims_.clear();
   }
   if (owner == connection_id_) unit_in_database_ = false;
@@ -890,6 +894,7 @@ StoreStatus SqliteSession::backout(std::int64_t owner) {
     }
     held_puts_.clear();
     held_bytes_ = 0;
+    last_unit_gets_ = held_claims_.size();
     held_claims_.clear();
   }
   if (owner == connection_id_) unit_in_database_ = false;

@@ -213,6 +213,8 @@ class SqliteSession : public sql::SqlSession {
     std::size_t count = 0;
     std::vector<AheadMessage> messages;  // count of them are current; kept for reuse
   } ahead_;
+  // How many messages the last unit of work got.
+  std::size_t last_unit_gets_ = 0;
 };
 
 }  // namespace kxqm::sqlite

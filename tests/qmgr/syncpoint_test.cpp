@@ -131,24 +131,25 @@ TEST_P(SyncpointTest, EachGetOfAUnitSeesWhatOthersChangedMeanwhile) {
     md.Priority = priority;
     return put(h, q, text, options, &md);
   };
-  for (const char* text : {"m1", "m2", "m3", "m4", "m5"})
+  for (const char* text : {"m1", "m2", "m3", "m4", "m5", "m6"})
     ASSERT_EQ(put_with_priority(a, q_a, text, 0), kOk);
   EXPECT_EQ(get(a, q_a, KXGMO_SYNCPOINT).data, "m1");
+  EXPECT_EQ(get(a, q_a, KXGMO_SYNCPOINT).data, "m2");
   ASSERT_EQ(put_with_priority(b, q_b, "urgent", 9), kOk);
   EXPECT_EQ(get(a, q_a, KXGMO_SYNCPOINT).data, "urgent");
-  EXPECT_EQ(get(b, q_b).data, "m2");
-  EXPECT_EQ(get(a, q_a, KXGMO_SYNCPOINT).data, "m3");
-  // b's unit holds m4 while a gets; once b backs out, m4 is a's next.
-  EXPECT_EQ(get(b, q_b, KXGMO_SYNCPOINT).data, "m4");
-  EXPECT_EQ(get(a, q_a, KXGMO_SYNCPOINT).data, "m5");
-  ASSERT_EQ(put_with_priority(a, q_a, "m6", 0), kOk);
+  EXPECT_EQ(get(b, q_b).data, "m3");
+  EXPECT_EQ(get(a, q_a, KXGMO_SYNCPOINT).data, "m4");
+  // b's unit holds m5 while a gets; once b backs out, m5 is a's next.
+  EXPECT_EQ(get(b, q_b, KXGMO_SYNCPOINT).data, "m5");
+  EXPECT_EQ(get(a, q_a, KXGMO_SYNCPOINT).data, "m6");
+  ASSERT_EQ(put_with_priority(a, q_a, "m7", 0), kOk);
   Codes c{};
   KXBACK(b, &c.cc, &c.reason);
   ASSERT_EQ(c, kOk);
   Got again = get(a, q_a, KXGMO_SYNCPOINT);
-  EXPECT_EQ(again.data, "m4");
+  EXPECT_EQ(again.data, "m5");
   EXPECT_EQ(again.md.BackoutCount, 1);
-  EXPECT_EQ(get(a, q_a, KXGMO_SYNCPOINT).data, "m6");
+  EXPECT_EQ(get(a, q_a, KXGMO_SYNCPOINT).data, "m7");
   EXPECT_EQ(get(a, q_a, KXGMO_SYNCPOINT).codes, failed(KXRC_NO_MSG_AVAILABLE));
   KXCMIT(a, &c.cc, &c.reason);
   ASSERT_EQ(c, kOk);
