@@ -98,6 +98,10 @@ std::unique_ptr<Database> Database::open(const std::string& path, bool create,
   sqlite3_busy_handler(db, busy_wait, nullptr);
   try {
     out->exec("PRAGMA journal_mode=WAL");
+    {
+      sql::Rows mode = out->run("PRAGMA journal_mode");
+      out->wal_ = mode.next() && mode.text(0) == "wal";
+    }
     out->exec("PRAGMA foreign_keys=OFF");
     out->set_full_sync(true);
   } catch (const sql::Failure& f) {
@@ -234,6 +238,40 @@ void Database::keep_log_small() {
   // log that has been copied whole is cut back to 64 KiB.
   sqlite3_exec(db_, "PRAGMA wal_autocheckpoint=16; PRAGMA journal_size_limit=65536", nullptr,
                nullptr, nullptr);
+}
+
+Database::CommitMark Database::commit_mark() {
+  CommitMark mark;
+  if (!wal_) return mark;
+  if (wal_index_ == nullptr) {
+    // The log's index is shared memory that SQLite maps for the handle
+    // once the handle has read the database; its first page begins with
+    // two copies of the log's header.
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        file == nullptr || file->pMethods == nullptr || file->pMethods->iVersion < 2 ||
+        file->pMethods->xShmMap == nullptr)
+      return mark;
+    volatile void* page = nullptr;
+    constexpr int kIndexPage = 32768;
+    if (file->pMethods->xShmMap(file, 0, kIndexPage, 0, &page) != SQLITE_OK || page == nullptr)
+      return mark;
+    wal_index_ = page;
+  }
+  // A writer writes the second copy, then the first: the two read in the
+  // other order and found equal are one header, not half of two.
+  constexpr int kWords = 12;
+  const auto* copies = static_cast<const volatile std::uint32_t*>(wal_index_);
+  std::uint32_t second[kWords];
+  for (int i = 0; i < kWords; ++i)
+    mark.words[i] = __atomic_load_n(const_cast<const std::uint32_t*>(copies + i), __ATOMIC_ACQUIRE);
+  for (int i = 0; i < kWords; ++i)
+    second[i] =
+        __atomic_load_n(const_cast<const std::uint32_t*>(copies + kWords + i), __ATOMIC_ACQUIRE);
+  // The byte after the change counter says whether the header was set up.
+  const bool set_up = (reinterpret_cast<const std::uint8_t*>(mark.words)[12]) != 0;
+  mark.valid = set_up && std::memcmp(mark.words, second, sizeof second) == 0;
+  return mark;
 }
 
 void Database::prepare_call() {

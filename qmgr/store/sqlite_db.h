@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -51,6 +52,21 @@ class Database : public sql::Driver {
   // keeps its file short, for a file system that is short of space.
   void keep_log_small();
 
+  // What identifies the store's committed contents: the header of the
+  // write-ahead log's index, in memory that every process of the store
+  // shares, which SQLite changes with every commit.  Two equal marks taken
+  // at different times mean that nothing was committed in between, here or
+  // in any other process.  Not valid when the header cannot be read (yet),
+  // or was being written at that moment.
+  struct CommitMark {
+    std::uint32_t words[12] = {};
+    bool valid = false;
+    bool operator==(const CommitMark& o) const {
+      return valid && o.valid && std::memcmp(words, o.words, sizeof words) == 0;
+    }
+  };
+  CommitMark commit_mark();
+
   using sql::Driver::run;
   sql::Rows run(const char* sql, const sql::Params& params) override;
   std::int64_t insert(const char* sql, const sql::Params& params) override;
@@ -82,6 +98,10 @@ class Database : public sql::Driver {
   bool small_log_ = false;
   bool reclaim_pending_ = false;
   std::unordered_map<const char*, sqlite3_stmt*> cache_;
+  // Whether the database keeps a write-ahead log, and the first page of its
+  // index once mapped.
+  bool wal_ = false;
+  const volatile void* wal_index_ = nullptr;
 };
 
 }  // namespace kxqm::sqlite

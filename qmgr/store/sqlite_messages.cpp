@@ -74,9 +74,12 @@ QueuePosition after(const FoundMessage& m) {
   return {m.priority, m.seq};
 }
 
+// Counts n puts on a queue's row and reads the delivery sequence they are
+// ranked by; no row when the queue has gone.
 constexpr const char* kAddToQueue =
     "UPDATE OR FAIL queues SET depth = depth + ?2, enqueued = enqueued + ?2,"
-    " high_depth = CASE WHEN high_depth > ?3 THEN high_depth ELSE ?3 END WHERE id = ?1";
+    " high_depth = CASE WHEN high_depth > depth + ?2 THEN high_depth ELSE depth + ?2 END"
+    " WHERE id = ?1 RETURNING delivery_sequence";
 constexpr const char* kTakeFromQueue =
     "UPDATE OR FAIL queues SET depth = depth - ?2, dequeued = dequeued + ?2 WHERE id = ?1";
 
@@ -106,21 +109,6 @@ class Reservation {
 
 }  // namespace
 
-struct SqliteSession::PutTarget {
-  bool inhibit_put = false;
-  std::int64_t max_msg_length = 0;
-  std::int64_t depth = 0;  // the row's count
-  std::int64_t max_depth = 0;
-  std::int32_t def_priority = 0;
-  std::int32_t def_persistence = 0;
-  std::int64_t delivery_sequence = 0;
-  bool trigger_control = false;
-  bool depth_high_event = false;
-  std::int32_t depth_high_limit = 0;
-  std::int32_t service_interval_event = 0;
-  std::int32_t service_interval = 0;
-};
-
 bool SqliteSession::persistence_hint(std::int64_t queue_id) const {
   auto it = persistent_hint_.find(queue_id);
   return it != persistent_hint_.end() && it->second;
@@ -148,6 +136,26 @@ bool SqliteSession::read_target(std::int64_t queue_id, PutTarget* t) {
       Params().integer(queue_id));
   if (!r.next()) return false;
   read_target_row(r, t);
+  return true;
+}
+
+bool SqliteSession::read_target_known(std::int64_t queue_id, PutTarget* t) {
+  // Taken before the row is read: a commit in between makes the pair stale
+  // at once, never wrongly current.
+  const Database::CommitMark mark = database_->commit_mark();
+  auto known = known_targets_.find(queue_id);
+  if (known != known_targets_.end() && known->second.mark == mark) {
+    *t = known->second.target;
+    return true;
+  }
+  if (!read_target(queue_id, t)) {
+    if (known != known_targets_.end()) known_targets_.erase(known);
+    return false;
+  }
+  if (known != known_targets_.end())
+    known->second = {*t, mark};
+  else if (mark.valid)
+    known_targets_.emplace(queue_id, KnownTarget{*t, mark});
   return true;
 }
 
@@ -212,7 +220,7 @@ StoreStatus SqliteSession::put_message(const NewMessage& m, PutResult* result) {
       StoreStatus s = guarded([&] {
         LiveBoard::Lock lock(*live_);
         PutTarget t;
-        if (!read_target(m.queue_id, &t)) return StoreStatus::kNotFound;
+        if (!read_target_known(m.queue_id, &t)) return StoreStatus::kNotFound;
         StoreStatus admitted = admit(m, t, t.depth + live_->depth_change(m.queue_id), result);
         if (admitted != StoreStatus::kOk) return admitted;
         no_room = !live_->reserve(slot_, m.queue_id, 1);
@@ -259,7 +267,7 @@ StoreStatus SqliteSession::write_put(const NewMessage& m, PutResult* result) {
   if (visible && m.persistence == 2) {
     StoreStatus s = guarded([&] {
       PutTarget t;
-      if (read_target(m.queue_id, &t)) persistent = t.def_persistence == 1;
+      if (read_target_known(m.queue_id, &t)) persistent = t.def_persistence == 1;
       return StoreStatus::kOk;
     });
     if (s != StoreStatus::kOk) return s;
@@ -691,15 +699,12 @@ StoreStatus SqliteSession::commit(std::int64_t owner) {
       std::set<std::int64_t> gone;
       std::map<std::int64_t, std::int64_t> sequence;
       for (const auto& [queue, n] : puts) {
-        Rows r = db_.run("SELECT depth, delivery_sequence FROM queues WHERE id = ?1",
-                         Params().integer(queue));
+        Rows r = db_.run(kAddToQueue, Params().integer(queue).integer(n));
         if (!r.next()) {
           gone.insert(queue);
           continue;
         }
-        const std::int64_t depth = r.integer(0) + n;
-        sequence[queue] = r.integer(1);
-        db_.run(kAddToQueue, Params().integer(queue).integer(n).integer(depth));
+        sequence[queue] = r.integer(0);
         announced.insert(queue);
       }
       for (const HeldPut& h : held_puts_) {

@@ -76,7 +76,26 @@ class SqliteSession : public sql::SqlSession {
     bool persistent;
   };
   // A queue's attributes as a put needs them, and its depth.
-  struct PutTarget;
+  struct PutTarget {
+    bool inhibit_put = false;
+    std::int64_t max_msg_length = 0;
+    std::int64_t depth = 0;  // the row's count
+    std::int64_t max_depth = 0;
+    std::int32_t def_priority = 0;
+    std::int32_t def_persistence = 0;
+    std::int64_t delivery_sequence = 0;
+    bool trigger_control = false;
+    bool depth_high_event = false;
+    std::int32_t depth_high_limit = 0;
+    std::int32_t service_interval_event = 0;
+    std::int32_t service_interval = 0;
+  };
+  // A queue's row as last read, with the store's commit mark taken before
+  // it was read: while the mark stays the same, nothing has changed it.
+  struct KnownTarget {
+    PutTarget target;
+    Database::CommitMark mark;
+  };
 
   // Whether owner's work can be kept in the session and on the board.
   bool on_board(std::int64_t owner) const {
@@ -84,6 +103,9 @@ class SqliteSession : public sql::SqlSession {
   }
   // Reads what a put needs of its queue; false when there is no queue.
   bool read_target(std::int64_t queue_id, PutTarget* target);
+  // The same, from what this session read last when nothing was committed
+  // since; outside transactions only.
+  bool read_target_known(std::int64_t queue_id, PutTarget* target);
   // The same from a row of those columns, in that order.
   static void read_target_row(const sql::Rows& row, PutTarget* target);
   // Checks a put against its queue, and fills in result; kOk when it may.
@@ -157,6 +179,7 @@ class SqliteSession : public sql::SqlSession {
   // durability a get in the database needs, since SQLite fixes that before
   // the transaction starts.
   std::unordered_map<std::int64_t, bool> persistent_hint_;
+  std::unordered_map<std::int64_t, KnownTarget> known_targets_;
 };
 
 }  // namespace kxqm::sqlite

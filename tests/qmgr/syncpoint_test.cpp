@@ -1,4 +1,5 @@
 // syncpoint_test.cpp: units of work: commit, backout, disconnect.
+#include "admin/admin.h"
 #include "qm_fixture.h"
 
 namespace kxqm::test {
@@ -84,6 +85,35 @@ TEST_P(SyncpointTest, SyncpointWithBrowseOrBothSyncpointOptionsIsAnOptionsError)
   EXPECT_EQ(put(a, q, "x", KXPMO_SYNCPOINT | KXPMO_NO_SYNCPOINT), failed(KXRC_OPTIONS_ERROR));
   EXPECT_EQ(get(a, q, KXGMO_SYNCPOINT | KXGMO_NO_SYNCPOINT).codes, failed(KXRC_OPTIONS_ERROR));
   EXPECT_EQ(get(a, q, KXGMO_SYNCPOINT | KXGMO_BROWSE_FIRST).codes, failed(KXRC_OPTIONS_ERROR));
+}
+
+// A unit's puts are checked against the queue as it is at each put: what
+// other connections commit, and changes to the queue, between two puts of
+// one unit count for the second.
+TEST_P(SyncpointTest, EachPutOfAUnitSeesWhatOthersChangedMeanwhile) {
+  define("SMALL", {{QueueInt::kMaxDepth, 3}, {QueueInt::kMaxMsgLength, 10}});
+  KXHCONN a = connect_ok();
+  KXHCONN b = connect_ok();
+  KXHOBJ out_a = open_ok(a, "SMALL", KXOO_OUTPUT);
+  KXHOBJ out_b = open_ok(b, "SMALL", KXOO_OUTPUT | KXOO_INPUT_SHARED);
+  std::unique_ptr<admin::QmgrAdmin> qm;
+  ASSERT_TRUE(admin::QmgrAdmin::open("QM1", &qm).ok);
+  ASSERT_EQ(put(a, out_a, "a1", KXPMO_SYNCPOINT), kOk);
+  ASSERT_EQ(put(b, out_b, "b1"), kOk);
+  ASSERT_EQ(put(a, out_a, "a2", KXPMO_SYNCPOINT), kOk);
+  EXPECT_EQ(put(a, out_a, "a3", KXPMO_SYNCPOINT), failed(KXRC_Q_FULL));
+  ASSERT_EQ(get(b, out_b).codes, kOk);
+  EXPECT_EQ(put(a, out_a, "a3", KXPMO_SYNCPOINT), kOk);
+  ASSERT_TRUE(qm->alter_queue("SMALL", {{QueueInt::kMaxDepth, 10}}, {}).ok);
+  EXPECT_EQ(put(a, out_a, "a4", KXPMO_SYNCPOINT), kOk);
+  ASSERT_TRUE(qm->alter_queue("SMALL", {{QueueInt::kMaxMsgLength, 2}}, {}).ok);
+  EXPECT_EQ(put(a, out_a, "a5-long", KXPMO_SYNCPOINT), failed(KXRC_MSG_TOO_BIG_FOR_Q));
+  ASSERT_TRUE(qm->alter_queue("SMALL", {{QueueInt::kInhibitPut, 1}}, {}).ok);
+  EXPECT_EQ(put(a, out_a, "a5", KXPMO_SYNCPOINT), failed(KXRC_PUT_INHIBITED));
+  Codes c{};
+  KXCMIT(a, &c.cc, &c.reason);
+  ASSERT_EQ(c, kOk);
+  EXPECT_EQ(depth(b, "SMALL"), 4);
 }
 
 KXQM_ON_EVERY_STORE(SyncpointTest);
