@@ -53,7 +53,10 @@ std::string durable_when(const std::string& condition) {
 // the prefix of notification channels, $13 the connection that holds a
 // persistent message put outside a unit of work until it is finished (null:
 // finish it in this statement).  The last column tells whether it must be
-// finished.
+// finished.  A message made available at once is announced only when a
+// session waits for the queue: the count of waiters is read from the
+// queue's row as this statement holds it (pg_session.h says why no waiter
+// is missed).
 const std::string& put_sql() {
   static const std::string sql =
       "WITH t AS (SELECT coalesce(sum(taken), 0)::bigint AS taken FROM ledger WHERE queue_id = $1),"
@@ -62,7 +65,7 @@ const std::string& put_sql() {
       " WHERE id = $1 AND inhibit_put = 0 AND max_msg_length >= $2 AND depth - t.taken < max_depth"
       " RETURNING def_priority, def_persistence, delivery_sequence, depth - t.taken AS depth_after,"
       " max_depth, trigger_control, depth_high_event, depth_high_limit, service_interval_event,"
-      " service_interval),"
+      " service_interval, waiters),"
       " r AS (SELECT q.*, CASE WHEN $3 < 0 THEN q.def_priority ELSE $3 END AS priority,"
       " (CASE WHEN $4 = 2 THEN CASE WHEN q.def_persistence = 1 THEN 1 ELSE 0 END"
       " WHEN $4 = 1 THEN 1 ELSE 0 END)::bigint AS persistent,"
@@ -78,7 +81,8 @@ const std::string& put_sql() {
       " r.depth_high_event, r.depth_high_limit, r.two_step::integer, r.service_interval_event,"
       " r.service_interval, " +
       durable_when("r.persistent = 1 AND $5 = 0 AND NOT r.two_step") +
-      ", CASE WHEN $5 = 0 AND NOT r.two_step THEN pg_notify($12 || $1::text, $1::text) END"
+      ", CASE WHEN $5 = 0 AND NOT r.two_step AND r.waiters > 0"
+      " THEN pg_notify($12 || $1::text, $1::text) END"
       " FROM r, m";
   return sql;
 }

@@ -7,6 +7,14 @@ namespace kxqm::pg {
 
 namespace {
 
+// Who waits for a queue's messages: the counter that puts read on the
+// queue's row, and the sessions behind it.
+std::string waiter_tables() {
+  return "ALTER TABLE queues ADD COLUMN IF NOT EXISTS waiters bigint NOT NULL DEFAULT 0;"
+         "CREATE TABLE IF NOT EXISTS listeners(queue_id bigint NOT NULL, pid integer NOT NULL,"
+         " PRIMARY KEY(queue_id, pid));";
+}
+
 // The tables, created inside the new schema (it is the search path).
 const std::string& tables() {
   static const std::string sql = sql::tables_sql({
@@ -19,7 +27,8 @@ const std::string& tables() {
                                      "",
                                  }) +
                                  // Message data is rarely compressible and always read whole.
-                                 "ALTER TABLE messages ALTER COLUMN data SET STORAGE EXTERNAL;";
+                                 "ALTER TABLE messages ALTER COLUMN data SET STORAGE EXTERNAL;" +
+                                 waiter_tables();
   return sql;
 }
 
@@ -44,6 +53,17 @@ bool use_schema(Server& server, const std::string& schema, std::int64_t* schema_
   if (!r.next() || r.is_null(1)) return false;
   *schema_oid = r.integer(1);
   return true;
+}
+
+void upgrade_schema(Server& server) {
+  // Asked first, so that opening a current store takes no table lock.
+  sql::Rows r = server.run(
+      "SELECT count(*) FROM pg_attribute WHERE attrelid = 'queues'::regclass"
+      " AND attname = 'waiters' AND NOT attisdropped");
+  if (r.next() && r.integer(0) > 0) return;
+  sql::Transaction tx(server, sql::TxKind::kWrite);
+  server.exec(waiter_tables());
+  tx.commit();
 }
 
 void drop_schema(Server& server, const std::string& schema) {

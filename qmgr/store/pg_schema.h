@@ -7,6 +7,12 @@
 // be plain ASCII, are text.
 // The schema's name is the only identifier ever put into SQL text, and
 // only as libpq quoted it.
+//
+// Beside those tables a PostgreSQL store keeps who waits for messages
+// (see pg_session.h): queues.waiters counts the database sessions that
+// listen for a queue's notifications, and listeners names them by their
+// server process.  A store made before they existed gets them when it is
+// next opened; its messages stay as they are.
 #pragma once
 
 #include <string>
@@ -22,6 +28,9 @@ void create_schema(Server& server, const std::string& schema, const QmgrDefiniti
 // Makes the schema the session's only search path and returns its object
 // id; false when there is no such schema.
 bool use_schema(Server& server, const std::string& schema, std::int64_t* schema_oid);
+// Adds to the schema in use what an older store of the same layout
+// version lacks (the waiters of queues); changes nothing when it is there.
+void upgrade_schema(Server& server);
 // Drops the schema with everything in it.
 void drop_schema(Server& server, const std::string& schema);
 

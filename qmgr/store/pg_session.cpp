@@ -20,6 +20,19 @@ PgSession::PgSession(std::unique_ptr<Server> server, std::string schema, std::in
       channel_prefix_("kxqm" + std::to_string(schema_oid) + "_"),
       lock_space_(schema_oid % 2147483647) {}
 
+PgSession::~PgSession() {
+  if (listening_.empty() || server_->broken()) return;
+  try {
+    db_.run(
+        "WITH d AS (DELETE FROM listeners WHERE pid = pg_backend_pid() RETURNING queue_id),"
+        " lk AS (SELECT id FROM queues WHERE id IN (SELECT queue_id FROM d) ORDER BY id"
+        " FOR NO KEY UPDATE)"
+        " UPDATE queues SET waiters = greatest(waiters - 1, 0) FROM lk WHERE queues.id = lk.id");
+  } catch (const sql::Failure&) {
+    // Whoever recovers next takes the counts back.
+  }
+}
+
 std::int64_t PgSession::lock_key(std::int64_t connection_id) {
   return connection_id % 2147483647;
 }
@@ -67,8 +80,20 @@ StoreStatus PgSession::recover_abandoned(const LivenessCheck& /*is_alive*/, int*
       *recovered += drop_connection_rows(id);
     }
     tx.commit();
+    forget_gone_listeners();
     return StoreStatus::kOk;
   });
+}
+
+void PgSession::forget_gone_listeners() {
+  db_.run(
+      "WITH d AS (DELETE FROM listeners WHERE pid NOT IN"
+      " (SELECT pid FROM pg_stat_activity WHERE pid IS NOT NULL) RETURNING queue_id),"
+      " n AS (SELECT queue_id, count(*) AS c FROM d GROUP BY queue_id),"
+      " lk AS (SELECT id FROM queues WHERE id IN (SELECT queue_id FROM n) ORDER BY id"
+      " FOR NO KEY UPDATE)"
+      " UPDATE queues SET waiters = greatest(waiters - n.c, 0) FROM n, lk"
+      " WHERE queues.id = n.queue_id AND lk.id = n.queue_id");
 }
 
 StoreStatus PgSession::claim_channel(std::string_view channel, std::int64_t connection_id) {
@@ -113,6 +138,13 @@ std::uint32_t PgSession::change_mark(std::int64_t queue_id) {
   if (!listening_.count(queue_id) && !server_->broken()) {
     try {
       server_->listen(server_->quote(channel_prefix_ + std::to_string(queue_id)));
+      // Listening first, counted after: a put that sees the count finds
+      // the session listening.
+      db_.run(
+          "WITH i AS (INSERT INTO listeners(queue_id, pid) VALUES($1, pg_backend_pid())"
+          " ON CONFLICT DO NOTHING RETURNING queue_id)"
+          " UPDATE queues SET waiters = waiters + 1 WHERE id IN (SELECT queue_id FROM i)",
+          Params().integer(queue_id));
       listening_.insert(queue_id);
     } catch (const sql::Failure&) {
       // The next look at the queue reports the lost session.

@@ -21,6 +21,17 @@
 // in the database), with the queue's id as payload, sent in the
 // transaction that makes messages available; a session listens to a queue
 // from its first change_mark for it on, and counts the notifications.
+// A notification costs every committing transaction a turn at one lock of
+// the server, so a put outside a unit of work (the commonest) sends one
+// only while somebody listens: a session that starts listening to a queue
+// adds 1 to the queue's waiters, writing the queue's row (and names itself
+// in listeners), before it first looks for a message.  A put holds that
+// row while it decides, so either the put came first and the listener's
+// look finds its message, or the listener came first and the put, which
+// reads the row as it holds it, sees the waiter and notifies.  A session
+// takes its count back when it closes; recover_abandoned takes back those
+// of server processes that are gone.  The rarer announcements (commits,
+// backouts, a persistent put's second statement) are always sent.
 //
 // pg_session.cpp holds connections, recovery, channel claims and
 // wake-ups; pg_messages.cpp puts, gets and units of work.
@@ -39,6 +50,7 @@ namespace kxqm::pg {
 class PgSession : public sql::SqlSession {
  public:
   PgSession(std::unique_ptr<Server> server, std::string schema, std::int64_t schema_oid);
+  ~PgSession() override;
 
   StoreStatus recover_abandoned(const LivenessCheck& is_alive, int* recovered) override;
   StoreStatus claim_channel(std::string_view channel, std::int64_t connection_id) override;
@@ -70,6 +82,8 @@ class PgSession : public sql::SqlSession {
   std::int64_t finishing_connection() const;
   // Counts the notifications that have arrived.
   void take_notifications();
+  // Takes back the waiter counts of server processes that are gone.
+  void forget_gone_listeners();
 
   std::unique_ptr<Server> server_;
   std::string schema_;

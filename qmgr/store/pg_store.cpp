@@ -75,7 +75,9 @@ std::unique_ptr<StoreSession> PgStore::open_session(StoreStatus* status, std::st
   *status = guarded([&] {
     if (!pg::use_schema(*server, schema_, &oid)) return StoreStatus::kNotFound;
     problem = sql::version_problem(sql::stored_schema_version(*server));
-    return problem.empty() ? StoreStatus::kOk : StoreStatus::kDamaged;
+    if (!problem.empty()) return StoreStatus::kDamaged;
+    pg::upgrade_schema(*server);
+    return StoreStatus::kOk;
   });
   if (*status == StoreStatus::kNotFound)
     *error = "there is no schema " + schema_ + " in the database";

@@ -62,13 +62,25 @@ StoreStatus SqlSession::end_connection(std::int64_t connection_id) {
 int SqlSession::drop_connection_rows(std::int64_t connection_id) {
   Params owner;
   owner.integer(connection_id);
-  // Temporary dynamic queues end with the connection that made them.
-  db_.run("DELETE FROM messages WHERE queue_id IN (SELECT id FROM queues WHERE dynamic_owner = ?1)",
-          owner);
-  db_.run(
-      "DELETE FROM open_handles WHERE queue_id IN (SELECT id FROM queues WHERE dynamic_owner = ?1)",
-      owner);
-  db_.run("DELETE FROM queues WHERE dynamic_owner = ?1", owner);
+  // Temporary dynamic queues end with the connection that made them.  No
+  // index serves messages by queue alone, so the search for the messages
+  // of such queues, which would read every message of the store, is made
+  // only when the connection has one.
+  bool made_queues = false;
+  {
+    Rows r = db_.run("SELECT 1 FROM queues WHERE dynamic_owner = ?1 LIMIT 1", owner);
+    made_queues = r.next();
+  }
+  if (made_queues) {
+    db_.run(
+        "DELETE FROM messages WHERE queue_id IN (SELECT id FROM queues WHERE dynamic_owner = ?1)",
+        owner);
+    db_.run(
+        "DELETE FROM open_handles WHERE queue_id IN"
+        " (SELECT id FROM queues WHERE dynamic_owner = ?1)",
+        owner);
+    db_.run("DELETE FROM queues WHERE dynamic_owner = ?1", owner);
+  }
   db_.run("DELETE FROM open_handles WHERE connection_id = ?1", owner);
   db_.run("DELETE FROM channel_owners WHERE connection_id = ?1", owner);
   // What the connection removed goes into its queues' rows (locked in the

@@ -28,6 +28,7 @@
 // half way, which costs an allocation of a page image and more each time;
 // those here change one row, say "OR FAIL" and call no function, so that
 // SQLite keeps none.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -58,6 +59,10 @@ namespace {
 // into the database as rows of state 1.
 constexpr std::size_t kHeldBytes = 1 << 20;
 constexpr std::size_t kHeldPuts = 1000;
+
+// What a get under syncpoint reads ahead at most (see ReadAhead).
+constexpr std::size_t kReadAhead = 16;
+constexpr std::size_t kReadAheadBytes = 64 * 1024;
 
 // The least number the next message may have (see the top of this file).
 std::int64_t seq_floor() {
@@ -414,6 +419,49 @@ void SqliteSession::drop_claim(std::int64_t queue_id, std::int64_t seq) {
   live_->drop_claim(slot_, seq);
 }
 
+void SqliteSession::keep_ahead(const Rows& r, std::size_t* bytes) {
+  if (ahead_.count == kReadAhead || *bytes >= kReadAheadBytes) return;
+  if (ahead_.messages.size() == ahead_.count) ahead_.messages.emplace_back();
+  AheadMessage& m = ahead_.messages[ahead_.count++];
+  read_candidate(r, 0, {}, true, &m.found);
+  const auto data = r.bytes(6);
+  m.data.assign(data.begin(), data.end());
+  *bytes += m.found.descriptor.size() + data.size();
+}
+
+bool SqliteSession::next_read_ahead(const MessageQuery& query, std::span<std::uint8_t> buffer,
+                                    bool accept_truncated, FoundMessage* out, bool* truncated,
+                                    bool* inhibited) {
+  if (ahead_.count == 0 || ahead_.queue_id != query.queue_id || ahead_.order != query.order ||
+      !(ahead_.mark == database_->commit_mark()))
+    return false;
+  // From the first each time: a message claimed when last looked at may
+  // have been given back since.
+  for (std::size_t i = 0; i < ahead_.count; ++i) {
+    const AheadMessage& m = ahead_.messages[i];
+    if (live_->claimed(m.found.seq)) continue;
+    if (expired(m.found, query.now_ms)) {
+      out->expired_seen = true;
+      continue;
+    }
+    const bool expired_seen = out->expired_seen;
+    *out = m.found;
+    out->expired_seen = expired_seen;
+    const std::size_t n = std::min(m.data.size(), buffer.size());
+    if (n > 0) std::memcpy(buffer.data(), m.data.data(), n);
+    *truncated = m.data.size() > buffer.size() && !accept_truncated;
+    *inhibited = ahead_.inhibited;
+    out->depth_after = ahead_.queue_columns[0];
+    out->max_depth = ahead_.queue_columns[1];
+    out->depth_low_event = ahead_.queue_columns[2] != 0;
+    out->depth_low_limit = ahead_.queue_columns[3];
+    out->service_interval_event = ahead_.queue_columns[4];
+    out->service_interval = ahead_.queue_columns[5];
+    return true;
+  }
+  return false;
+}
+
 StoreStatus SqliteSession::take_claimed(const MessageQuery& q, std::span<std::uint8_t> buffer,
                                         bool accept_truncated, FoundMessage* out) {
   MessageQuery query = q;
@@ -425,15 +473,27 @@ StoreStatus SqliteSession::take_claimed(const MessageQuery& q, std::span<std::ui
     StoreStatus s = guarded([&] {
       Params p;
       bind_query(&p, query);
+      if (reads_ahead(query) &&
+          next_read_ahead(query, buffer, accept_truncated, out, &truncated, &inhibited))
+        return StoreStatus::kOk;
       // One statement passes over the messages that units of work hold
       // (this one's among them) and those that expired, which are never
-      // delivered and left for discard_expired.
+      // delivered and left for discard_expired.  The rows it reads are
+      // kept from the first, those passed over too (a message claimed now
+      // may be given back without a commit); they belong to no queue until
+      // the search has ended well.
+      ahead_.count = 0;
+      ahead_.queue_id = 0;
+      const Database::CommitMark mark = database_->commit_mark();
+      const bool keep = reads_ahead(query) && mark.valid;
+      std::size_t kept_bytes = 0;
       Rows r = db_.run(sql::candidate_with_queue_sql(query), p);
       for (;;) {
         if (!r.next()) {
           StoreStatus why = get_refusal(query.queue_id);
           return why == StoreStatus::kOk ? StoreStatus::kNoMessage : why;
         }
+        if (keep) keep_ahead(r, &kept_bytes);
         if (live_->claimed(r.integer(0))) continue;
         if (const std::int64_t expires = r.integer(4); expires > 0 && expires <= query.now_ms) {
           out->expired_seen = true;
@@ -450,6 +510,16 @@ StoreStatus SqliteSession::take_claimed(const MessageQuery& q, std::span<std::ui
       out->depth_low_limit = static_cast<std::int32_t>(r.integer(at + 4));
       out->service_interval_event = static_cast<std::int32_t>(r.integer(at + 5));
       out->service_interval = static_cast<std::int32_t>(r.integer(at + 6));
+      if (!keep) return StoreStatus::kOk;
+      // And the messages after it, for the next gets.
+      ahead_.queue_id = query.queue_id;
+      ahead_.order = query.order;
+      ahead_.mark = mark;
+      ahead_.inhibited = inhibited;
+      for (int i = 0; i < 6; ++i)
+        ahead_.queue_columns[i] = static_cast<std::int32_t>(r.integer(at + 1 + i));
+      while (ahead_.count < kReadAhead && kept_bytes < kReadAheadBytes && r.next())
+        keep_ahead(r, &kept_bytes);
       return StoreStatus::kOk;
     });
     if (s != StoreStatus::kOk) return s;

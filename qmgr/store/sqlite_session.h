@@ -146,6 +146,20 @@ class SqliteSession : public sql::SqlSession {
   // reads the row as read_queue_after_get does; fails with the queue's
   // refusal when gets were inhibited or the queue removed meanwhile.
   StoreStatus count_get(std::int64_t queue_id, FoundMessage* out);
+  // Whether a get of query may be served from the messages read ahead.
+  bool reads_ahead(const MessageQuery& query) const {
+    return query.msg_id == nullptr && query.correl_id == nullptr && !query.after &&
+           !query.exact_seq;
+  }
+  // The first message of the read-ahead that no unit of work holds and
+  // that has not expired, as take_claimed's search finds it; false when the
+  // read-ahead is not current (something was committed since it was read)
+  // or holds none.
+  bool next_read_ahead(const MessageQuery& query, std::span<std::uint8_t> buffer,
+                       bool accept_truncated, FoundMessage* out, bool* truncated, bool* inhibited);
+  // Adds the row r is on (of take_claimed's search) to the read-ahead,
+  // while it has room; bytes counts the data it holds.
+  void keep_ahead(const sql::Rows& r, std::size_t* bytes);
   // Gives up a claim that came to nothing.
   void drop_claim(std::int64_t queue_id, std::int64_t seq);
   // Reads depth, max_depth, depth_low_event, depth_low_limit,
@@ -180,6 +194,25 @@ class SqliteSession : public sql::SqlSession {
   // the transaction starts.
   std::unordered_map<std::int64_t, bool> persistent_hint_;
   std::unordered_map<std::int64_t, KnownTarget> known_targets_;
+  // The messages that followed the last one a get under syncpoint found,
+  // read in the same statement, with the queue's row then and the commit
+  // mark taken before: while the mark stays the same they are what the
+  // database holds, and the next get of the unit takes its message from
+  // them (after those that units of work claimed meanwhile) instead of
+  // reading again.
+  struct AheadMessage {
+    FoundMessage found;  // as read_candidate reads it
+    std::vector<std::uint8_t> data;
+  };
+  struct ReadAhead {
+    std::int64_t queue_id = 0;
+    DeliveryOrder order = DeliveryOrder::kPriority;
+    Database::CommitMark mark;
+    bool inhibited = false;
+    std::int32_t queue_columns[6] = {};  // as read_queue_after_get reads them
+    std::size_t count = 0;
+    std::vector<AheadMessage> messages;  // count of them are current; kept for reuse
+  } ahead_;
 };
 
 }  // namespace kxqm::sqlite

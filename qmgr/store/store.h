@@ -23,7 +23,8 @@
 // database that processes on many machines share.  take_message is one
 // "find the first available row and claim it" (SELECT ... FOR UPDATE SKIP
 // LOCKED on PostgreSQL), change marks and waits are a shared-memory board
-// on SQLite and LISTEN/NOTIFY on PostgreSQL, and whether a connection is
+// on SQLite and LISTEN/NOTIFY on PostgreSQL (where a put outside a unit of
+// work notifies only while a session listens), and whether a connection is
 // still alive is judged from its process on SQLite and from its database
 // session on PostgreSQL.
 #pragma once

@@ -472,5 +472,105 @@ TEST_F(PgStoreTest, NetworkDroppingBreaksConnectionsAndLosesNothingCommitted) {
   EXPECT_EQ(depth(back, "Q"), 0);
 }
 
+// A session of the test's own on QM1's schema.
+std::unique_ptr<RawSession> qm1_tables(const std::string& schema) {
+  auto raw = std::make_unique<RawSession>(test_pg_url());
+  if (raw->ok()) raw->run("SET search_path TO " + raw->quote(schema));
+  return raw;
+}
+
+// Puts data on QM1's queue Q1 from a connection of its own, after a
+// moment, on a thread of its own.
+std::thread put_soon(const std::string& data) {
+  return std::thread([data] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    KXHCONN p = 0;
+    KXLONG cc, reason;
+    KXCONN("QM1", &p, &cc, &reason);
+    KXOD od;
+    kx_init_od(&od);
+    std::memcpy(od.ObjectName, "Q1", 2);
+    KXHOBJ o = 0;
+    KXOPEN(p, &od, KXOO_OUTPUT, &o, &cc, &reason);
+    KXMD md;
+    kx_init_md(&md);
+    KXPMO pmo;
+    kx_init_pmo(&pmo);
+    pmo.Options = KXPMO_NO_SYNCPOINT;
+    KXPUT(p, o, &md, &pmo, static_cast<KXLONG>(data.size()), data.data(), &cc, &reason);
+    EXPECT_EQ(cc, KXCC_OK);
+    KXDISC(&p, &cc, &reason);
+  });
+}
+
+// A put outside a unit of work notifies only while a session listens for
+// its queue; a session counts itself in when it starts to wait and out
+// when it goes, and recovery counts out sessions the server no longer has.
+TEST_F(PgStoreTest, WaitersAreCountedWhileTheyListenAndNoLonger) {
+  auto raw = qm1_tables(schemas_.front());
+  ASSERT_TRUE(raw->ok());
+  const std::string waiters = "SELECT waiters FROM queues WHERE name = 'Q1'";
+  KXHCONN h = connect_ok();
+  KXHOBJ in = open_ok(h, "Q1", KXOO_INPUT_SHARED);
+  EXPECT_EQ(raw->run(waiters), "0");
+  EXPECT_EQ(get(h, in, KXGMO_WAIT, 100, nullptr, 10).codes, failed(KXRC_NO_MSG_AVAILABLE));
+  EXPECT_EQ(raw->run(waiters), "1");
+  // Counted once however often it waits.
+  EXPECT_EQ(get(h, in, KXGMO_WAIT, 100, nullptr, 10).codes, failed(KXRC_NO_MSG_AVAILABLE));
+  EXPECT_EQ(raw->run(waiters), "1");
+  // Woken by a put from another connection, well before the wait's slice
+  // of two seconds would have looked again.
+  std::thread producer = put_soon("wake");
+  auto start = std::chrono::steady_clock::now();
+  Got g = get(h, in, KXGMO_WAIT, 100, nullptr, 20000);
+  producer.join();
+  EXPECT_EQ(g.data, "wake");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1800));
+  Codes c{};
+  KXDISC(&h, &c.cc, &c.reason);
+  ASSERT_EQ(c, kOk);
+  connections_.clear();
+  EXPECT_EQ(raw->run(waiters), "0");
+  // A server process that is gone leaves a count behind, until recovery.
+  raw->run(
+      "INSERT INTO listeners(queue_id, pid) SELECT id, 2147483647 FROM queues WHERE name = 'Q1'");
+  raw->run("UPDATE queues SET waiters = waiters + 1 WHERE name = 'Q1'");
+  EXPECT_EQ(raw->run(waiters), "1");
+  KXHCONN after = connect_ok();  // connecting recovers
+  EXPECT_EQ(raw->run(waiters), "0");
+  EXPECT_EQ(raw->run("SELECT count(*) FROM listeners"), "0");
+  EXPECT_EQ(depth(after, "Q1"), 0);
+}
+
+// A store made before waiters were counted gets the count when it is next
+// opened, and keeps its messages.
+TEST_F(PgStoreTest, AStoreWithoutWaiterCountsIsUpgradedInPlace) {
+  KXHCONN h = connect_ok();
+  KXHOBJ out = open_ok(h, "Q1", KXOO_OUTPUT);
+  ASSERT_EQ(put(h, out, "kept"), kOk);
+  ASSERT_EQ(put(h, out, "kept too", KXPMO_SYNCPOINT), kOk);
+  Codes c{};
+  KXDISC(&h, &c.cc, &c.reason);  // commits
+  ASSERT_EQ(c, kOk);
+  connections_.clear();
+  {
+    auto raw = qm1_tables(schemas_.front());
+    ASSERT_TRUE(raw->ok());
+    EXPECT_EQ(raw->run("DROP TABLE listeners; ALTER TABLE queues DROP COLUMN waiters"), "");
+  }
+  KXHCONN again = connect_ok();
+  KXHOBJ in = open_ok(again, "Q1", KXOO_INPUT_SHARED);
+  EXPECT_EQ(depth(again, "Q1"), 2);
+  EXPECT_EQ(get(again, in).data, "kept");
+  EXPECT_EQ(get(again, in).data, "kept too");
+  // Waiting works on the upgraded store.
+  std::thread producer = put_soon("woken");
+  Got g = get(again, in, KXGMO_WAIT, 100, nullptr, 20000);
+  producer.join();
+  EXPECT_EQ(g.data, "woken");
+  auto raw = qm1_tables(schemas_.front());
+  EXPECT_EQ(raw->run("SELECT waiters FROM queues WHERE name = 'Q1'"), "1");
+}
+
 }  // namespace
 }  // namespace kxqm::test

@@ -116,6 +116,45 @@ TEST_P(SyncpointTest, EachPutOfAUnitSeesWhatOthersChangedMeanwhile) {
   EXPECT_EQ(depth(b, "SMALL"), 4);
 }
 
+// Each get of a unit finds the first message as the queue stands at that
+// get: one put, got or given back by others since the unit's last get
+// counts, though nobody touched the unit's own messages.
+TEST_P(SyncpointTest, EachGetOfAUnitSeesWhatOthersChangedMeanwhile) {
+  KXHCONN a = connect_ok();
+  KXHCONN b = connect_ok();
+  KXHOBJ q_a = open_ok(a, "Q1", KXOO_OUTPUT | KXOO_INPUT_SHARED);
+  KXHOBJ q_b = open_ok(b, "Q1", KXOO_OUTPUT | KXOO_INPUT_SHARED);
+  auto put_with_priority = [&](KXHCONN h, KXHOBJ q, const char* text, KXLONG priority,
+                               KXLONG options = 0) {
+    KXMD md;
+    kx_init_md(&md);
+    md.Priority = priority;
+    return put(h, q, text, options, &md);
+  };
+  for (const char* text : {"m1", "m2", "m3", "m4", "m5"})
+    ASSERT_EQ(put_with_priority(a, q_a, text, 0), kOk);
+  EXPECT_EQ(get(a, q_a, KXGMO_SYNCPOINT).data, "m1");
+  ASSERT_EQ(put_with_priority(b, q_b, "urgent", 9), kOk);
+  EXPECT_EQ(get(a, q_a, KXGMO_SYNCPOINT).data, "urgent");
+  EXPECT_EQ(get(b, q_b).data, "m2");
+  EXPECT_EQ(get(a, q_a, KXGMO_SYNCPOINT).data, "m3");
+  // b's unit holds m4 while a gets; once b backs out, m4 is a's next.
+  EXPECT_EQ(get(b, q_b, KXGMO_SYNCPOINT).data, "m4");
+  EXPECT_EQ(get(a, q_a, KXGMO_SYNCPOINT).data, "m5");
+  ASSERT_EQ(put_with_priority(a, q_a, "m6", 0), kOk);
+  Codes c{};
+  KXBACK(b, &c.cc, &c.reason);
+  ASSERT_EQ(c, kOk);
+  Got again = get(a, q_a, KXGMO_SYNCPOINT);
+  EXPECT_EQ(again.data, "m4");
+  EXPECT_EQ(again.md.BackoutCount, 1);
+  EXPECT_EQ(get(a, q_a, KXGMO_SYNCPOINT).data, "m6");
+  EXPECT_EQ(get(a, q_a, KXGMO_SYNCPOINT).codes, failed(KXRC_NO_MSG_AVAILABLE));
+  KXCMIT(a, &c.cc, &c.reason);
+  ASSERT_EQ(c, kOk);
+  EXPECT_EQ(depth(b, "Q1"), 0);
+}
+
 KXQM_ON_EVERY_STORE(SyncpointTest);
 
 }  // namespace
