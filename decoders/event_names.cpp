@@ -3,9 +3,9 @@
 #include "decoders/event_names.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include "core/number.h"
 #include "kxic.h"
@@ -238,6 +238,15 @@ constexpr bool ascending(const ShortName* first, const ShortName* last) {
 static_assert(ascending(std::begin(kParameters), std::end(kParameters)),
               "parameter identifiers must stay in ascending order");
 
+constexpr bool names_fit(const ShortName* first, const ShortName* last) {
+  for (const ShortName* p = first; p < last; ++p) {
+    if (std::char_traits<char>::length(p->name) >= kEventNameSize) return false;
+  }
+  return true;
+}
+static_assert(names_fit(std::begin(kParameters), std::end(kParameters)),
+              "every short name must fit geteventname's buffer");
+
 }  // namespace
 
 const char* event_type_name(int32_t reason) {
@@ -265,7 +274,13 @@ const char* parameter_short_name(int32_t identifier) {
 void geteventname(char (&name)[kEventNameSize], int32_t identifier, DecoderOutput& out) {
   out.trace() << "Entering geteventname for " << static_cast<long>(identifier) << " ";
   const char* known = identifier == -1 ? "NA" : parameter_short_name(identifier);
-  std::snprintf(name, sizeof name, "%s", known ? known : NumberText(identifier).data());
+  const NumberText number(identifier);
+  // Every short name (checked above) and every decimal fits; the copy is
+  // bounded all the same.
+  const std::string_view text = known ? std::string_view(known) : number.view();
+  const size_t length = std::min(text.size(), sizeof name - 1);
+  std::memcpy(name, text.data(), length);
+  name[length] = '\0';
   out.trace() << "Converted " << static_cast<long>(identifier) << " into " << name << " ";
   out.trace() << "Leaving geteventname ";
 }

@@ -4,7 +4,7 @@
 # Run as root on Debian 12 (or with sudo available).
 set -eu
 
-PACKAGES="build-essential cmake pkg-config git man-db groff-base systemd
+PACKAGES="build-essential cmake ninja-build pkg-config git man-db groff-base systemd
 regina-rexx libregina3-dev
 libsqlite3-dev sqlite3 nlohmann-json3-dev
 libpq-dev postgresql

@@ -56,9 +56,12 @@ foreach(suite IN LISTS suites)
     set(timeout 1200)
   endif()
   set(name "${suite}.*${SUFFIX}")
+  # COST: ctest starts the suites with the most cases first, so that a long
+  # one does not begin last and run alone at the end of the stage (a fresh
+  # build directory has no times of earlier runs to go by).
   string(APPEND script "add_test([==[${name}]==] [==[${EXECUTABLE}]==] [==[--gtest_filter=${cases}]==])\n"
                        "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${timeout}"
-                       " ENVIRONMENT [==[${ENVIRONMENT}]==]")
+                       " COST ${count} ENVIRONMENT [==[${ENVIRONMENT}]==]")
   if(LABELS)
     string(APPEND script " LABELS [==[${LABELS}]==]")
   endif()

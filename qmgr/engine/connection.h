@@ -31,7 +31,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/dead_letter.h"
 #include "engine/object_handle.h"
 #include "engine/outcome.h"
 #include "engine/reports.h"

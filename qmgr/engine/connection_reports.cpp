@@ -14,6 +14,7 @@
 
 #include "engine/clock.h"
 #include "engine/connection.h"
+#include "engine/dead_letter.h"
 #include "engine/message_formats.h"
 
 namespace kxqm {
