@@ -10,19 +10,15 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <thread>
+
+#include "process_util.h"
 
 extern char** environ;
 
 namespace kxqm::test {
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<char*> argv_of(const std::string& program, std::vector<std::string>& args) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -74,8 +70,8 @@ CommandRun KxqmRunner::kxqm(std::vector<std::string> args, const std::string& in
     r.status = wait_status(pid);
   posix_spawn_file_actions_destroy(&actions);
   if (pipe_fds[1] >= 0) close(pipe_fds[1]);
-  if (out == Stdout::kFile) r.out = slurp(out_path);
-  r.err = slurp(err_path);
+  if (out == Stdout::kFile) r.out = read_file(out_path);
+  r.err = read_file(err_path);
   return r;
 }
 
@@ -98,18 +94,18 @@ Background KxqmRunner::start_kxqm(std::vector<std::string> args) {
 }
 
 std::string KxqmRunner::output_so_far(const Background& b) {
-  return slurp(b.out_path);
+  return read_file(b.out_path);
 }
 
 std::string KxqmRunner::errors_so_far(const Background& b) {
-  return slurp(b.err_path);
+  return read_file(b.err_path);
 }
 
 CommandRun KxqmRunner::finish(const Background& b) {
   CommandRun r;
   if (b.pid > 0) r.status = wait_status(b.pid);
-  r.out = slurp(b.out_path);
-  r.err = slurp(b.err_path);
+  r.out = read_file(b.out_path);
+  r.err = read_file(b.err_path);
   return r;
 }
 

@@ -5,9 +5,7 @@
 // The server restarting in the middle of a run is in pg_restart_test.cpp.
 #include "store/pg_store.h"
 
-#include <fcntl.h>
 #include <libpq-fe.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,24 +18,13 @@
 #include "engine/names.h"
 #include "engine/process_identity.h"
 #include "engine/store_location.h"
+#include "kxqm_runner.h"
+#include "process_util.h"
 #include "qm_fixture.h"
 #include "tcp_proxy.h"
 
-extern char** environ;
-
 namespace kxqm::test {
 namespace {
-
-struct CommandRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The port of a URL, as libpq reads it.
 int url_port(const std::string& url) {
@@ -62,33 +49,10 @@ std::string with_option(const std::string& url, const std::string& option) {
   return url + (url.find('?') == std::string::npos ? "?" : "&") + option;
 }
 
-class PgStoreTest : public QmBase {
+class PgStoreTest : public QmBase, public KxqmRunner {
  protected:
+  const std::string& home() const override { return home_; }
   std::string stores() const override { return "postgresql"; }
-
-  CommandRun kxqm(std::vector<std::string> args) {
-    std::string out = home_ + "/out.txt";
-    std::string err = home_ + "/err.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::string program = KXQM_BINARY;
-    std::vector<char*> argv{program.data()};
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    CommandRun r;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    r.out = slurp(out);
-    r.err = slurp(err);
-    return r;
-  }
 
   // Runs body with KXQM_HOME set to another directory: another machine.
   void on_other_machine(const std::function<void()>& body) {
@@ -423,7 +387,7 @@ TEST_F(PgStoreTest, TheServersNoticesNeverReachTheProgramsStandardError) {
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(slurp(err), "");
+  EXPECT_EQ(read_file(err), "");
 }
 
 // The network between a client and the server drops: calls in flight and

@@ -23,5 +23,7 @@ int wait_worker(Worker& w);
 void kill_worker(Worker& w);
 // All lines of a file.
 std::vector<std::string> read_lines(const std::string& path);
+// The whole of a file, byte for byte ("" if it cannot be read).
+std::string read_file(const std::string& path);
 
 }  // namespace kxqm::test
