@@ -444,9 +444,11 @@ std::unique_ptr<RawSession> qm1_tables(const std::string& schema) {
 }
 
 // Puts data on QM1's queue Q1 from a connection of its own, after a
-// moment, on a thread of its own.
-std::thread put_soon(const std::string& data) {
-  return std::thread([data] {
+// moment, on a thread of its own; put_at (read after the join) is when the
+// put returned.
+std::thread put_soon(const std::string& data,
+                     std::chrono::steady_clock::time_point* put_at = nullptr) {
+  return std::thread([data, put_at] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     KXHCONN p = 0;
     KXLONG cc, reason;
@@ -462,6 +464,7 @@ std::thread put_soon(const std::string& data) {
     kx_init_pmo(&pmo);
     pmo.Options = KXPMO_NO_SYNCPOINT;
     KXPUT(p, o, &md, &pmo, static_cast<KXLONG>(data.size()), data.data(), &cc, &reason);
+    if (put_at != nullptr) *put_at = std::chrono::steady_clock::now();
     EXPECT_EQ(cc, KXCC_OK);
     KXDISC(&p, &cc, &reason);
   });
@@ -484,12 +487,15 @@ TEST_F(PgStoreTest, WaitersAreCountedWhileTheyListenAndNoLonger) {
   EXPECT_EQ(raw->run(waiters), "1");
   // Woken by a put from another connection, well before the wait's slice
   // of two seconds would have looked again.
-  std::thread producer = put_soon("wake");
-  auto start = std::chrono::steady_clock::now();
+  // Timed from the put's return, so a slow connect of the producer on a
+  // busy machine cannot count against the wake-up.
+  std::chrono::steady_clock::time_point put_at;
+  std::thread producer = put_soon("wake", &put_at);
   Got g = get(h, in, KXGMO_WAIT, 100, nullptr, 20000);
+  const auto returned = std::chrono::steady_clock::now();
   producer.join();
   EXPECT_EQ(g.data, "wake");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1800));
+  EXPECT_LT(returned - put_at, std::chrono::milliseconds(1800));
   Codes c{};
   KXDISC(&h, &c.cc, &c.reason);
   ASSERT_EQ(c, kOk);
