@@ -113,10 +113,11 @@ class ReportCrashTest : public QmTest {
     ASSERT_FALSE(reply.empty());
     if (raw_->on_server()) {
       ASSERT_EQ(raw_->run("SELECT pg_advisory_lock(" + std::to_string(kStallLock) + ")"), "");
-      ASSERT_EQ(raw_->run("CREATE OR REPLACE FUNCTION kx_stall() RETURNS trigger LANGUAGE plpgsql AS"
-                          " $$BEGIN PERFORM pg_advisory_xact_lock(" +
-                          std::to_string(kStallLock) + "); RETURN NEW; END$$"),
-                "");
+      ASSERT_EQ(
+          raw_->run("CREATE OR REPLACE FUNCTION kx_stall() RETURNS trigger LANGUAGE plpgsql AS"
+                    " $$BEGIN PERFORM pg_advisory_xact_lock(" +
+                    std::to_string(kStallLock) + "); RETURN NEW; END$$"),
+          "");
       ASSERT_EQ(raw_->run("CREATE TRIGGER kx_stall BEFORE INSERT ON messages FOR EACH ROW"
                           " WHEN (NEW.queue_id = " +
                           reply + ") EXECUTE FUNCTION kx_stall()"),
@@ -193,9 +194,9 @@ class ReportCrashTest : public QmTest {
 
 struct StalledReport {
   const char* name;
-  KXLONG report;     // what the message on WORK asks for; 0: the worker puts it
-  bool expires;      // it has expired by the time the worker gets
-  KXLONG feedback;   // of the report it owes
+  KXLONG report;    // what the message on WORK asks for; 0: the worker puts it
+  bool expires;     // it has expired by the time the worker gets
+  KXLONG feedback;  // of the report it owes
 };
 
 // The report's put is stalled and the worker killed there: its work is
@@ -210,8 +211,7 @@ TEST_P(ReportCrashTest, KilledInsideTheReportsPutLeavesNeitherWorkNorReport) {
     SCOPED_TRACE(c.name);
     KXHCONN h = connect_ok();
     if (c.report != 0) {
-      ASSERT_EQ(put_reported(h, "WORK", "reported", c.report, c.expires ? 1 : KXEI_UNLIMITED),
-                kOk);
+      ASSERT_EQ(put_reported(h, "WORK", "reported", c.report, c.expires ? 1 : KXEI_UNLIMITED), kOk);
       const auto put_at = std::chrono::steady_clock::now();
       if (c.expires) {
         // Expiry counts in tenths of a second from the put.
@@ -222,9 +222,8 @@ TEST_P(ReportCrashTest, KilledInsideTheReportsPutLeavesNeitherWorkNorReport) {
     }
     stall_replies();
     Worker w = start_worker({"reported", "QM1", c.report != 0 ? "get" : "put", "WORK", "REPLY"});
-    kill_inside_report(w, [&] {
-      return c.report != 0 ? rows_on("WORK", 0) == 0 : rows_on("WORK") == 1;
-    });
+    kill_inside_report(
+        w, [&] { return c.report != 0 ? rows_on("WORK", 0) == 0 : rows_on("WORK") == 1; });
     lift_stall();
     wait_for_recovery();
     EXPECT_EQ(depth(h, "REPLY"), 0);
@@ -257,8 +256,8 @@ TEST_P(ReportCrashTest, KilledAtRandomMomentsEveryReportMatchesTheWorkCommitted)
   const int rounds = rounds_setting ? std::atoi(rounds_setting) : 12;
   std::mt19937 random(std::random_device{}());
   for (int round = 0; round < rounds; ++round) {
-    Worker w = start_worker({"report-churn", "QM1", "WORK", "EXP", "REPLY",
-                             "r" + std::to_string(round)});
+    Worker w =
+        start_worker({"report-churn", "QM1", "WORK", "EXP", "REPLY", "r" + std::to_string(round)});
     ASSERT_EQ(read_line(w, 60000), "ready");
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 150));
     kill_worker(w);
