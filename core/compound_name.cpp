@@ -110,7 +110,7 @@ CompoundName::Outcome CompoundName::append_symbol_value(const char* symbol, size
   Outcome outcome = Outcome::kNoStorage;
   if ((rc & ~kValueFlags) == 0 && block.shvvalue.strptr != nullptr) {
     outcome = append(block.shvvalue.strptr, block.shvvalue.strlength) ? Outcome::kResolved
-                                                                       : Outcome::kNoStorage;
+                                                                      : Outcome::kNoStorage;
   }
   if (block.shvvalue.strptr != nullptr) RexxFreeMemory(block.shvvalue.strptr);
   return outcome;

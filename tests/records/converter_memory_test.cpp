@@ -48,7 +48,8 @@ constexpr long kWarmUpCalls = 1000;
 // use over the counted calls, in bytes.
 APIRET APIENTRY tkept(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING result) {
   if (argc != 2) return 40;
-  const long calls = std::strtol(std::string(argv[1].strptr, argv[1].strlength).c_str(), nullptr, 10);
+  const long calls =
+      std::strtol(std::string(argv[1].strptr, argv[1].strlength).c_str(), nullptr, 10);
   for (long i = 0; i < kWarmUpCalls; ++i) round_trip(argv[0]);
   const size_t before = heap_in_use();
   for (long i = 0; i < calls; ++i) round_trip(argv[0]);
