@@ -240,5 +240,18 @@ TEST(StemWriting, StemNamesLongerThanTheNameBuffer) {
   EXPECT_EQ(run.var("LIST"), "OPT RQN WAIT");
 }
 
+TEST(StemWriting, StemNamesWithALongTailOfTheirOwn) {
+  // The stem's own tail is written out in the name: 2000 bytes of it.
+  KXGMO gmo;
+  kx_init_gmo(&gmo);
+  gmo.WaitInterval = 250;
+  ScriptRun run = run_records("stem = 'OUT.' || copies('T', 2000) || '.'\ncall TLAY 'GMO', stem, " +
+                              hex_literal(bytes_of(gmo)) +
+                              "\nseen = value(stem || 'WAIT')\nback = TMAKE('GMO', stem)\n");
+  ASSERT_EQ(run.start_rc, 0);
+  EXPECT_EQ(run.var("SEEN"), "250");
+  EXPECT_EQ(run.var("BACK"), bytes_of(gmo));
+}
+
 }  // namespace
 }  // namespace zolka_test
