@@ -44,12 +44,9 @@ bool make_dirs(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Removes a queue manager directory: its files, then itself.  A link in
-// its place is not followed (it would lead to someone else's files), and
-// links in it go as links.
-bool remove_dir(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;
+// Removes what the directory open as fd holds, without following a link:
+// links go as links.  Whether all of it went.
+bool remove_contents(int fd) {
   DIR* d = fdopendir(fd);
   if (d == nullptr) {
     ::close(fd);
@@ -59,9 +56,22 @@ bool remove_dir(const std::string& dir) {
   while (dirent* e = readdir(d)) {
     std::string n = e->d_name;
     if (n == "." || n == "..") continue;
-    if (unlinkat(dirfd(d), n.c_str(), 0) != 0) ok = false;
+    if (unlinkat(dirfd(d), n.c_str(), 0) == 0) continue;
+    // A directory where a file should be (a damaged queue manager).
+    int sub = openat(dirfd(d), n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0 || !remove_contents(sub) || unlinkat(dirfd(d), n.c_str(), AT_REMOVEDIR) != 0)
+      ok = false;
   }
   closedir(d);
+  return ok;
+}
+
+// Removes a queue manager directory: its files, then itself.  A link in
+// its place is not followed (it would lead to someone else's files).
+bool remove_dir(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  const bool ok = remove_contents(fd);
   return rmdir(dir.c_str()) == 0 && ok;
 }
 

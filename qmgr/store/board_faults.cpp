@@ -103,8 +103,8 @@ void on_bus_fault(int signal, siginfo_t* info, void* context) {
   }
   void* begin = reinterpret_cast<void*>(e->begin.load(std::memory_order_relaxed));
   const std::size_t size = e->size.load(std::memory_order_relaxed);
-  void* zeros = mmap(begin, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
-                     -1, 0);
+  void* zeros =
+      mmap(begin, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
   if (zeros != begin) {
     e->state.store(kWatched, std::memory_order_release);
     pass_on(signal, info, context);

@@ -85,8 +85,8 @@ std::string ownership_problem(const std::string& path, const struct stat& st,
     return "it belongs to user " + std::to_string(owner) +
            ", not to you or root, who alone may own the way to your queue managers";
   if ((st.st_mode & S_IWOTH) != 0)
-    return "every user may write it (mode " + octal_mode(st.st_mode) + "); run 'chmod o-w " +
-           path + "'";
+    return "every user may write it (mode " + octal_mode(st.st_mode) + "); run 'chmod o-w " + path +
+           "'";
   if ((st.st_mode & S_IWGRP) != 0) {
     const bool group_ok = is_share(st) || (share_group != nullptr && st.st_gid == *share_group) ||
                           private_group(owner, st.st_gid);

@@ -65,10 +65,12 @@ bool SqliteSession::boards_intact() const {
 StoreStatus SqliteSession::use_boards() {
   if (!renew_due_) {
     if (boards_intact()) return StoreStatus::kOk;
-    const bool had_work = !held_puts_.empty() || !held_claims_.empty();
+    // A connection whose slot went with the board hears of it, too.
+    const bool had_slot =
+        slot_ != LiveBoard::kNoSlot || !held_puts_.empty() || !held_claims_.empty();
     const bool lost = board_->lost() || live_->lost();
     give_up_boards();
-    if (lost || had_work) {
+    if (lost || had_slot) {
       renew_due_ = true;
       return StoreStatus::kFailed;
     }

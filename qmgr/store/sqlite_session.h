@@ -22,7 +22,7 @@
 // and takes a new slot.  A unit of work that held puts or claims on boards
 // gone since is spoiled: other getters may have taken its messages
 // meanwhile, so its commit fails and its backout gives back what it can,
-// as after the crash of its process.  A session that had nothing on a
+// as after the crash of its process.  A session that had no slot on a
 // board set up afresh just moves to the new one.
 #pragma once
 
@@ -117,9 +117,10 @@ class SqliteSession : public sql::SqlSession {
   bool boards_intact() const;
   // For a call that uses the boards, first: kOk when they may be used.
   // Boards found not intact for the first time fail this call (kFailed)
-  // when they were lost or the unit of work had something on them (which
-  // spoils it); the call after maps them again.  Otherwise the boards are
-  // taken afresh at once.  Another status when they cannot be mapped again.
+  // when they were lost or the session had a slot on them (whose unit of
+  // work, if it held anything there, is spoiled); the call after maps them
+  // again.  A session without a slot takes them afresh at once.  Another
+  // status when they cannot be mapped again.
   StoreStatus use_boards();
   // For a call that finds the boards gone half way: it fails, and the next
   // call takes them again.

@@ -153,8 +153,8 @@ int StoreDir::open_existing(const char* name, int flags, StoreStatus* status,
   int fd = openat(fd_, name, flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     const int error = errno;
-    *status = error == ELOOP || error == EACCES ? StoreStatus::kNotAuthorized
-                                                : status_of_errno(error);
+    *status =
+        error == ELOOP || error == EACCES ? StoreStatus::kNotAuthorized : status_of_errno(error);
     *problem = path_ + "/" + name + ": " +
                (error == ELOOP ? "it is a symbolic link; nothing in a queue manager's directory "
                                  "may be one"
@@ -180,8 +180,7 @@ int StoreDir::open_file(const char* name, bool create, StoreStatus* status,
                         std::string* problem) const {
   if (create) {
     // O_EXCL never follows a link either.
-    int fd = openat(fd_, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                    0600);
+    int fd = openat(fd_, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd >= 0) {
       // The mode is set again past the umask, which would take a share's
       // group its rights.
