@@ -6,15 +6,18 @@
 // with compare-and-swap, so neither side ever waits for the other.  Each
 // entry goes through these states:
 //
-//   kFree -> kClaimed (being filled in) -> kWatched -> kReplacing -> kLost
+//   kFree -> kClaimed (being filled in) -> kWatched -> kLost
 //
-// and back to kFree when its mapping is given up.  Of several threads that
-// fault on one mapping at once, the one that moves it to kReplacing maps
-// the zeros; the others return and fault again until it has.
+// and back to kFree when its mapping is given up.  Only the page that
+// faulted is replaced: the pages that are still the file's stay so (the
+// board's lock among them, which other processes share, and which a
+// thread of this one may hold at that moment).  Each page that faults
+// later is replaced in turn.
 #include "store/board_faults.h"
 
 #include <signal.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
@@ -24,7 +27,7 @@ namespace kxqm {
 
 namespace {
 
-enum State : int { kFree, kClaimed, kWatched, kReplacing, kLost };
+enum State : int { kFree, kClaimed, kWatched, kLost };
 
 constexpr int kEntriesPerBlock = 64;
 
@@ -94,19 +97,13 @@ void on_bus_fault(int signal, siginfo_t* info, void* context) {
     pass_on(signal, info, context);
     return;
   }
-  int state = kWatched;
-  if (!e->state.compare_exchange_strong(state, kReplacing, std::memory_order_acq_rel)) {
-    // Another thread is replacing it: fault again until it has.
-    if (state == kReplacing) return;
-    pass_on(signal, info, context);  // zeros do not fault: not ours after all
-    return;
-  }
-  void* begin = reinterpret_cast<void*>(e->begin.load(std::memory_order_relaxed));
-  const std::size_t size = e->size.load(std::memory_order_relaxed);
-  void* zeros =
-      mmap(begin, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-  if (zeros != begin) {
-    e->state.store(kWatched, std::memory_order_release);
+  // The faulting page, by the page size the kernel maps (at least 4 KiB;
+  // a larger one only replaces more).
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr) & ~(page - 1);
+  void* zeros = mmap(reinterpret_cast<void*>(at), page, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+  if (zeros != reinterpret_cast<void*>(at)) {
     pass_on(signal, info, context);
     return;
   }
@@ -161,10 +158,7 @@ BoardMappingEntry* register_board_mapping(void* base, std::size_t size) {
 
 bool unregister_board_mapping(BoardMappingEntry* e) {
   if (e == nullptr) return false;
-  int state = e->state.load(std::memory_order_acquire);
-  // A fault being handled right now finishes first.
-  while (state == kReplacing) state = e->state.load(std::memory_order_acquire);
-  e->state.store(kClaimed, std::memory_order_release);
+  const int state = e->state.exchange(kClaimed, std::memory_order_acq_rel);
   e->begin.store(0, std::memory_order_relaxed);
   e->size.store(0, std::memory_order_relaxed);
   e->state.store(kFree, std::memory_order_release);
@@ -172,7 +166,7 @@ bool unregister_board_mapping(BoardMappingEntry* e) {
 }
 
 bool board_mapping_lost(const BoardMappingEntry* e) {
-  return e != nullptr && e->state.load(std::memory_order_acquire) >= kReplacing;
+  return e != nullptr && e->state.load(std::memory_order_acquire) == kLost;
 }
 
 }  // namespace kxqm

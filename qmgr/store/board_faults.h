@@ -12,16 +12,18 @@
 //     the program had, and hands every fault outside a registered mapping
 //     on to it (or, when there was none, puts the default action back, so
 //     that such a fault ends the process as before);
-//   - a fault inside a registered mapping replaces the whole mapping, in
-//     place, by private zero memory and marks it lost; the access that
-//     faulted is then made again and completes on the zeros;
+//   - a fault inside a registered mapping replaces the page that faulted,
+//     in place, by private zero memory and marks the mapping lost; the
+//     access that faulted is then made again and completes on the zeros
+//     (pages the file still has stay the file's);
 //   - the board's users look at the mark after their accesses, and fail
 //     the call that met it; the store maps the file afresh for later calls.
 //
-// The zero memory of a lost mapping stays in place for the life of the
-// process: a thread may still be in the middle of an access to it, and the
-// list of robust mutexes that a thread holding the board's lock keeps may
-// still lead through it.  Only a board cut short costs that, a few pages.
+// The zero memory of a lost mapping stays in place while the board is in
+// use (a thread may be in the middle of an access to it), and for the life
+// of the process when a thread held the board's lock when it was lost: the
+// list of robust mutexes that thread keeps may still lead through it.
+// Only a board cut short costs that, its size in address space.
 #pragma once
 
 #include <cstddef>
@@ -40,7 +42,7 @@ BoardMappingEntry* register_board_mapping(void* base, std::size_t size);
 // Stops watching; whether the mapping had been lost (its memory must then
 // stay mapped).
 bool unregister_board_mapping(BoardMappingEntry* entry);
-// Whether a fault met the mapping: it now holds zeros, not the file.
+// Whether a fault met the mapping: pages of it hold zeros, not the file.
 bool board_mapping_lost(const BoardMappingEntry* entry);
 
 }  // namespace kxqm

@@ -90,13 +90,15 @@ std::unique_ptr<LiveBoard> LiveBoard::open(const StoreDir& dir, StoreStatus* sta
   auto mapping = SharedMapping::open(dir, kFileName, size, true, status, problem);
   if (!mapping) return nullptr;
   std::unique_ptr<LiveBoard> board(new LiveBoard(std::move(mapping)));
-  // Set up afresh under the file's lock when it is new, of another layout,
-  // from an earlier boot, or without an epoch; then no process that used
-  // it has a slot on it any more.  Otherwise only counts out of bounds are
-  // put right, under the board's lock.
+  // Set up afresh under the file's lock when it is new or was cut short
+  // (its slots past the cut are gone), of another layout, from an earlier
+  // boot, or without an epoch; then no process that used it has a slot on
+  // it any more.  Otherwise only counts out of bounds are put right, under
+  // the board's lock.
   Header& h = board->header();
   const std::string boot = current_boot_id();
-  if (read_once(h.magic) != kMagic || read_once(h.layout) != kLayout ||
+  if (board->mapping_->was_short() || read_once(h.magic) != kMagic ||
+      read_once(h.layout) != kLayout ||
       std::strncmp(h.boot_id, boot.c_str(), sizeof h.boot_id) != 0 || read_once(h.epoch) == 0) {
     board->set_up();
   } else {
@@ -174,7 +176,7 @@ bool LiveBoard::current() const {
   return !lost() && epoch == epoch_;
 }
 
-LiveBoard::Lock::Lock(LiveBoard& board) : mutex_(&board.header().mutex) {
+LiveBoard::Lock::Lock(LiveBoard& board) : board_(board), mutex_(&board.header().mutex) {
   // In slices, so that a wait on a board that is cut short ends: the next
   // try faults, the board is lost, and the zeros in its place are a free
   // lock.  A holder that died left its own slot (or a dead one's) half
@@ -195,6 +197,9 @@ LiveBoard::Lock::Lock(LiveBoard& board) : mutex_(&board.header().mutex) {
 
 LiveBoard::Lock::~Lock() {
   pthread_mutex_unlock(mutex_);
+  // Lost while held: this thread's list of robust mutexes may lead through
+  // the zeros now in the board's place.
+  if (board_.lost()) board_.mapping_->keep_if_lost();
 }
 
 int LiveBoard::attach(std::int64_t connection_id, const ProcessIdentity& process) {

@@ -101,6 +101,7 @@ class LiveBoard {
     Lock& operator=(const Lock&) = delete;
 
    private:
+    LiveBoard& board_;
     pthread_mutex_t* mutex_;
   };
 

@@ -28,14 +28,16 @@ std::unique_ptr<SharedMapping> SharedMapping::open(const StoreDir& dir, const ch
     errno = error;
     return nullptr;
   };
+  // Locked first: another opener must not find the file extended but not
+  // yet set up.
+  if (lock && flock(fd, LOCK_EX) != 0) return fail("lock it");
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return fail("look at it");
+  const bool was_short = static_cast<std::size_t>(st.st_size) < size;
   if (fallocate(fd, 0, 0, static_cast<off_t>(size)) != 0) {
-    struct stat st {};
-    if (errno != EOPNOTSUPP ||
-        (fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) < size &&
-         ftruncate(fd, static_cast<off_t>(size)) != 0))
+    if (errno != EOPNOTSUPP || (was_short && ftruncate(fd, static_cast<off_t>(size)) != 0))
       return fail("allocate it");
   }
-  if (lock && flock(fd, LOCK_EX) != 0) return fail("lock it");
   void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (base == MAP_FAILED) return fail("map it");
   if (!lock) {
@@ -43,16 +45,24 @@ std::unique_ptr<SharedMapping> SharedMapping::open(const StoreDir& dir, const ch
     fd = -1;
   }
   *status = StoreStatus::kOk;
-  return std::unique_ptr<SharedMapping>(new SharedMapping(base, size, fd));
+  return std::unique_ptr<SharedMapping>(new SharedMapping(base, size, fd, was_short));
 }
 
-SharedMapping::SharedMapping(void* base, std::size_t size, int fd)
-    : base_(base), size_(size), locked_fd_(fd), entry_(register_board_mapping(base, size)) {}
+SharedMapping::SharedMapping(void* base, std::size_t size, int fd, bool was_short)
+    : base_(base),
+      size_(size),
+      locked_fd_(fd),
+      entry_(register_board_mapping(base, size)),
+      was_short_(was_short) {}
 
 SharedMapping::~SharedMapping() {
   unlock();
-  // A lost mapping's zeros stay mapped (see board_faults.h).
-  if (!unregister_board_mapping(entry_)) munmap(base_, size_);
+  const bool lost = unregister_board_mapping(entry_);
+  // Kept as zeros throughout, no page of it the file's any more.
+  if (lost && keep_if_lost_)
+    mmap(base_, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+  else
+    munmap(base_, size_);
 }
 
 bool SharedMapping::lost() const {

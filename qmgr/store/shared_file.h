@@ -37,19 +37,28 @@ class SharedMapping {
 
   void* base() const { return base_; }
   std::size_t size() const { return size_; }
+  // Whether the file was shorter than the mapping when opened (new, or cut
+  // short since it was set up): what was past its end is gone.
+  bool was_short() const { return was_short_; }
   // Whether the file was cut short under the mapping, which now holds
   // zeros (board_faults.h).  Only an access finds that out.
   bool lost() const;
   // Lets go of the flock taken by open (the mapping keeps the file open,
   // so a close alone would not).
   void unlock();
+  // Keeps the zeros of a lost mapping mapped for the life of the process:
+  // for a thread that held a robust mutex in it, whose list of such
+  // mutexes may still lead through it (board_faults.h).
+  void keep_if_lost() { keep_if_lost_ = true; }
 
  private:
-  SharedMapping(void* base, std::size_t size, int fd);
+  SharedMapping(void* base, std::size_t size, int fd, bool was_short);
   void* base_;
   std::size_t size_;
   int locked_fd_;
   BoardMappingEntry* entry_;
+  bool keep_if_lost_ = false;
+  bool was_short_;
 };
 
 }  // namespace kxqm

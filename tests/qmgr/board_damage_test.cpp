@@ -93,12 +93,15 @@ struct BoardSpoil {
 
 std::vector<BoardSpoil> board_count_spoils() {
   return {
-      {"slots in use 100000", [](const std::string& l) { write_board_int32(l, kSlotsUsed, 100000); }},
+      {"slots in use 100000",
+       [](const std::string& l) { write_board_int32(l, kSlotsUsed, 100000); }},
       {"slots in use -5", [](const std::string& l) { write_board_int32(l, kSlotsUsed, -5); }},
-      {"slots in use INT_MAX", [](const std::string& l) { write_board_int32(l, kSlotsUsed, INT_MAX); }},
+      {"slots in use INT_MAX",
+       [](const std::string& l) { write_board_int32(l, kSlotsUsed, INT_MAX); }},
       {"claims of a slot 1000000",
        [](const std::string& l) { write_board_int32(l, kFirstClaimCount, 1000000); }},
-      {"claims of a slot -7", [](const std::string& l) { write_board_int32(l, kFirstClaimCount, -7); }},
+      {"claims of a slot -7",
+       [](const std::string& l) { write_board_int32(l, kFirstClaimCount, -7); }},
       {"places reserved INT_MAX and unsettled INT_MIN",
        [](const std::string& l) {
          const std::int32_t counts[] = {INT_MAX, INT_MIN};
@@ -153,7 +156,8 @@ TEST_F(BoardDamageTest, DeleteByForceRemovesAQueueManagerDamagedInAnyWay) {
          std::ofstream(dir + "/store.db", std::ios::binary | std::ios::trunc)
              << std::string(4096, '\x5a');
        }},
-      {"live cut to ten bytes", [](const std::string& l) { ASSERT_EQ(truncate(l.c_str(), 10), 0); }},
+      {"live cut to ten bytes",
+       [](const std::string& l) { ASSERT_EQ(truncate(l.c_str(), 10), 0); }},
       {"live with 100000 slots in use",
        [](const std::string& l) { write_board_int32(l, kSlotsUsed, 100000); }},
       {"live a link to a file outside",
