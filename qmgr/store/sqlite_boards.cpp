@@ -4,12 +4,6 @@
 
 namespace kxqm {
 
-bool Boards::intact() const {
-  // A look at each: a file cut short is found here, not later.
-  wake->mark(0);
-  return live->current() && !wake->lost();
-}
-
 std::shared_ptr<SqliteBoards> SqliteBoards::open(const StoreDir& dir, StoreStatus* status,
                                                  std::string* problem) {
   std::shared_ptr<SqliteBoards> boards(new SqliteBoards(dir.path()));

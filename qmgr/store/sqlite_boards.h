@@ -22,8 +22,6 @@ namespace kxqm {
 struct Boards {
   std::shared_ptr<WakeBoard> wake;
   std::shared_ptr<LiveBoard> live;
-  // Whether both are as they were mapped (looks at both boards).
-  bool intact() const;
 };
 
 class SqliteBoards {

@@ -42,10 +42,10 @@ StoreStatus SqliteSession::register_connection(const ProcessIdentity& process,
 }
 
 void SqliteSession::connection_ended(std::int64_t connection_id) {
-  if (connection_id == registered_id_) registered_id_ = 0;
-  if (connection_id != connection_id_ || slot_ == LiveBoard::kNoSlot) return;
+  if (connection_id != registered_id_) return;
+  registered_id_ = 0;
   // A slot on a board set up afresh may be someone else's by now.
-  if (boards_intact()) {
+  if (slot_ != LiveBoard::kNoSlot && boards_intact()) {
     LiveBoard::Lock lock(*live_);
     live_->detach(slot_);
   }
