@@ -14,6 +14,20 @@
 
 #include "store/store_dir.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define ZOLKA_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZOLKA_THREAD_SANITIZER 1
+#endif
+#endif
+#ifndef ZOLKA_THREAD_SANITIZER
+#define ZOLKA_THREAD_SANITIZER 0
+#endif
+#if ZOLKA_THREAD_SANITIZER
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace kxqm {
 
 namespace {
@@ -30,6 +44,17 @@ std::string current_boot_id() {
   std::string id;
   std::getline(in, id);
   return id;
+}
+
+// The thread sanitizer counts a lock taken from a holder that died as
+// taken only from pthread_mutex_lock, not from the timed wait used here.
+void note_taken_from_the_dead(pthread_mutex_t* mutex) {
+#if ZOLKA_THREAD_SANITIZER
+  __tsan_mutex_pre_lock(mutex, __tsan_mutex_try_lock);
+  __tsan_mutex_post_lock(mutex, __tsan_mutex_try_lock, 0);
+#else
+  (void)mutex;
+#endif
 }
 
 // A field of the board read once: the compiler may not read it again
@@ -181,16 +206,21 @@ LiveBoard::Lock::Lock(LiveBoard& board) : board_(board), mutex_(&board.header().
   // try faults, the board is lost, and the zeros in its place are a free
   // lock.  A holder that died left its own slot (or a dead one's) half
   // changed at most; recovery empties those.
+  // (By the realtime clock: a step of it only makes one slice longer or
+  // shorter, and the sanitizers know this call.)
   for (;;) {
     timespec until{};
-    clock_gettime(CLOCK_MONOTONIC, &until);
+    clock_gettime(CLOCK_REALTIME, &until);
     until.tv_nsec += kLockSliceNs;
     if (until.tv_nsec >= 1000000000L) {
       until.tv_nsec -= 1000000000L;
       ++until.tv_sec;
     }
-    const int rc = pthread_mutex_clocklock(mutex_, CLOCK_MONOTONIC, &until);
-    if (rc == EOWNERDEAD) pthread_mutex_consistent(mutex_);
+    const int rc = pthread_mutex_timedlock(mutex_, &until);
+    if (rc == EOWNERDEAD) {
+      pthread_mutex_consistent(mutex_);
+      note_taken_from_the_dead(mutex_);
+    }
     if (rc != ETIMEDOUT) return;
   }
 }

@@ -113,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t switches = in.byte();
   std::vector<uint8_t> live = in.chunk();
   const std::vector<uint8_t> wake = in.chunk();
-  if (live.size() > kLockAt) std::memset(live.data() + kLockAt, 0,
-                                         std::min(kLockSize, live.size() - kLockAt));
+  if (live.size() > kLockAt)
+    std::memset(live.data() + kLockAt, 0, std::min(kLockSize, live.size() - kLockAt));
   if ((switches & 1) != 0 && live.size() >= kBootIdAt + kBootIdSize) {
     const std::string id = boot_id();
     std::memset(live.data() + kBootIdAt, 0, kBootIdSize);
@@ -136,8 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t a = in.byte();
     const uint8_t c = in.byte();
     // Slots as a connection has them, and now and then one it never had.
-    const int slot = slots.empty() || (a & 0x80) != 0 ? static_cast<int>(a) - 8
-                                                      : slots[a % slots.size()];
+    const int slot =
+        slots.empty() || (a & 0x80) != 0 ? static_cast<int>(a) - 8 : slots[a % slots.size()];
     const int64_t queue = 1 + c % 12;
     const int64_t seq = 1000 + c;
     LiveBoard& l = *b.live;
@@ -161,7 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 3: {
         LiveBoard::Lock lock(l);
-        sum += static_cast<uint64_t>(l.uncommitted(queue, (a & 1) != 0 ? slot : LiveBoard::kNoSlot));
+        sum +=
+            static_cast<uint64_t>(l.uncommitted(queue, (a & 1) != 0 ? slot : LiveBoard::kNoSlot));
         break;
       }
       case 4: {
