@@ -39,18 +39,20 @@ int with_qmgr(const std::string& name, const std::function<int(admin::QmgrAdmin&
 
 // The queue managers known here, less those deleted from their database
 // on another machine, each of which gets a note on standard error.
-std::vector<std::string> existing_qmgrs() {
-  std::vector<std::string> names;
-  for (const auto& n : admin::list_qmgrs()) {
+admin::Result existing_qmgrs(std::vector<std::string>* names) {
+  std::vector<std::string> known;
+  admin::Result r = admin::list_qmgrs(&known);
+  if (!r.ok) return r;
+  for (const auto& n : known) {
     if (admin::qmgr_presence(n) == admin::Presence::kDeleted) {
       std::cerr << "kxqm: note: queue manager '" << printable(n)
                 << "' was deleted from its database on another machine; 'kxqm detach "
                 << printable(n) << "' forgets it here\n";
       continue;
     }
-    names.push_back(n);
+    names->push_back(n);
   }
-  return names;
+  return r;
 }
 
 // What is wrong with --url and --schema as written, before any server is asked.
@@ -390,7 +392,8 @@ int run_show(const Args& a) {
   if (names && (json || a.has("--connections") || a.words.size() > 1))
     return fail("--names lists queue managers or one's queues: kxqm show [QM] --names", kUsage);
   if (a.words.empty()) {
-    const std::vector<std::string> known = existing_qmgrs();
+    std::vector<std::string> known;
+    if (admin::Result r = existing_qmgrs(&known); !r.ok) return fail(r.error);
     if (names) {
       for (const auto& n : known) std::cout << n << "\n";
       return 0;

@@ -118,8 +118,10 @@ std::vector<QueueDepth> depths(const std::vector<QueueDefinition>& queues,
     }
     const std::int64_t max = q.get(QueueInt::kMaxDepth);
     const std::int64_t depth = q.current_depth;
+    // Above 100 when a backout brought messages back to a queue that
+    // others had filled meanwhile: shown as it is.
     const int percent =
-        max > 0 ? static_cast<int>(std::clamp<std::int64_t>(depth * 100 / max, 0, 100)) : 0;
+        max > 0 ? static_cast<int>(std::clamp<std::int64_t>(depth * 100 / max, 0, 1000000)) : 0;
     out.push_back(
         {q.name, type, transmission ? "transmission" : "normal", definition, depth, max, percent,
          q.open_input_count, q.open_output_count, q.uncommitted_count, q.id,
@@ -129,9 +131,9 @@ std::vector<QueueDepth> depths(const std::vector<QueueDefinition>& queues,
   return out;
 }
 
-// "[###.......]  30%": ten marks, one per tenth full.
+// "[###.......]  30%": ten marks, one per tenth full (all ten when over).
 std::string full_bar(int percent) {
-  const int marks = percent / 10;
+  const int marks = std::min(percent / 10, 10);
   std::string pct = std::to_string(percent) + "%";
   std::string bar = "[";
   bar.append(marks, '#').append(10 - marks, '.').append("] ");

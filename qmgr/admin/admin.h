@@ -37,8 +37,10 @@ struct StorePlace {
 using pg::schema_problem;
 using pg::url_problem;
 
-// Queue manager names found under the home directory, sorted.
-std::vector<std::string> list_qmgrs();
+// Queue manager names found under the home directory, sorted, into *out
+// (none when the home holds none yet); fails when the home or its qmgrs
+// directory may not be read.
+Result list_qmgrs(std::vector<std::string>* out);
 Result create_qmgr(const std::string& name, const std::string& description,
                    const StorePlace& place = {});
 // Makes a queue manager that lives in a PostgreSQL database known here:

@@ -188,22 +188,32 @@ Result create_on_server(const std::string& name, const QmgrDefinition& qmgr,
 
 }  // namespace
 
-std::vector<std::string> list_qmgrs() {
-  std::vector<std::string> out;
-  std::string dir = kxqm_home() + "/qmgrs";
+Result list_qmgrs(std::vector<std::string>* out) {
+  out->clear();
+  const std::string home = kxqm_home();
+  if (EntryProblem p = check_home(home); p.kind == EntryProblem::Kind::kNoAccess)
+    return Result::failure("cannot list the queue managers: " + p.path + ": " + p.why);
+  const std::string dir = home + "/qmgrs";
   DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return out;
+  if (d == nullptr) {
+    // A home that holds no queue manager yet has none to list.
+    if (errno == ENOENT) return Result::success();
+    if (errno == EACCES)
+      return Result::failure("cannot list the queue managers: " + dir +
+                             ": permission denied: the user running this may not read it");
+    return Result::failure("cannot list the queue managers: " + dir + ": " + std::strerror(errno));
+  }
   while (dirent* e = readdir(d)) {
     std::string name;
     if (e->d_name[0] == '.') continue;
     std::string qm = dir + "/" + e->d_name;
     if (decode_qmgr_dir(e->d_name, &name) && valid_object_name(name) &&
         (exists(qm + "/store.db") || exists(server_entry_path(qm))))
-      out.push_back(name);
+      out->push_back(name);
   }
   closedir(d);
-  std::sort(out.begin(), out.end());
-  return out;
+  std::sort(out->begin(), out->end());
+  return Result::success();
 }
 
 Result create_qmgr(const std::string& name, const std::string& description,

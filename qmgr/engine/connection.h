@@ -17,8 +17,9 @@
 //   connection_get.cpp                   get and browse, waiting gets
 //   connection_attributes.cpp            inquire and set
 //   connection_follow_up.cpp             triggers and depth events after a put or get
-//   connection_reports.cpp               report messages, sent now or at commit;
-//                                        expired messages discarded
+//   connection_reports.cpp               report messages, sent with the work they
+//                                        report on or at commit; expired
+//                                        messages discarded
 //   connection_service_intervals.cpp     queue service interval events
 #pragma once
 
@@ -120,6 +121,14 @@ class Connection {
   // the unit of work of owner (0: at once).
   void send_report(const Report& report, std::int64_t owner);
   void send_owed_reports();
+  // Work outside the unit of work that reports follow from is held, and its
+  // reports with it (hold_owner in store.h), until settle_hold commits them
+  // together; what cannot be committed is backed out, and the call fails.
+  std::int64_t hold() {
+    holding_ = true;
+    return hold_owner(connection_id_);
+  }
+  Outcome settle_hold();
   // After a put or get: triggers and depth events.
   void after_put(const ObjectHandle& handle, const PutResult& stored, std::int64_t owner);
   void after_get(const ObjectHandle& handle, const FoundMessage& found);
@@ -166,6 +175,8 @@ class Connection {
   int uncommitted_ = 0;
   // Reports on the work of the unit of work, sent when it is committed.
   std::vector<Report> owed_reports_;
+  // Something is held that settle_hold has to commit.
+  bool holding_ = false;
   bool ended_ = false;
   std::chrono::steady_clock::time_point last_recovery_{};
   // When a waiting get next looks at the queues' service intervals.

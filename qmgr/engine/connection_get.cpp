@@ -105,6 +105,10 @@ Outcome Connection::get(KXHOBJ hobj, KXMD* md, KXGMO* gmo, std::span<std::uint8_
   }
   const TakeMode mode =
       browse ? TakeMode::kBrowse : (syncpoint ? TakeMode::kRemovePending : TakeMode::kRemove);
+  // A message that asks for a confirmation of delivery is held until its
+  // report is put, and goes with it (connection_reports.cpp).
+  if (mode == TakeMode::kRemove)
+    query.hold = report_hold_rule(ReportKind::kCod, hold_owner(connection_id_));
   const bool accept_truncated = (options & KXGMO_ACCEPT_TRUNCATED_MSG) != 0;
 
   // A wait only makes sense for the next message, not for one under the cursor.
@@ -136,13 +140,17 @@ Outcome Connection::get(KXHOBJ hobj, KXMD* md, KXGMO* gmo, std::span<std::uint8_
     recover_abandoned(false);
   }
 
+  if (found.held) hold();
   if (s == StoreStatus::kNoMessage)
     return Outcome::fail(under_cursor ? KXRC_NO_MSG_UNDER_CURSOR : KXRC_NO_MSG_AVAILABLE);
   if (s == StoreStatus::kGetInhibited)
     report_inhibited(*session_, KXRC_GET_INHIBITED, handle->name);
   if (s != StoreStatus::kOk && s != StoreStatus::kTruncated)
     return Outcome::fail(reason_for(s, KXRC_Q_DELETED));
-  if (found.descriptor.size() != sizeof(KXMD)) return Outcome::fail(KXRC_OBJECT_DAMAGED);
+  if (found.descriptor.size() != sizeof(KXMD)) {
+    settle_hold();  // it is gone all the same: nothing can be made of it
+    return Outcome::fail(KXRC_OBJECT_DAMAGED);
+  }
 
   // The message as it was put, with what the queue manager keeps apart.
   std::memcpy(md, found.descriptor.data(), sizeof(KXMD));
@@ -165,6 +173,7 @@ Outcome Connection::get(KXHOBJ hobj, KXMD* md, KXGMO* gmo, std::span<std::uint8_
         std::min<std::int64_t>(found.data_length, static_cast<std::int64_t>(buffer.size())));
     note_report(ReportKind::kCod, *md, found.priority, found.persistent, buffer.first(delivered),
                 KXFB_COD, syncpoint);
+    if (Outcome settled = settle_hold(); settled.failed()) return settled;
     after_get(*handle, found);
   }
   if (found.data_length > static_cast<std::int64_t>(buffer.size()))

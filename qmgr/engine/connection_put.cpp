@@ -183,16 +183,30 @@ Outcome Connection::put(KXHOBJ hobj, KXMD* md, KXPMO* pmo, std::span<const std::
     if (out.Persistence == KXPER_PERSISTENCE_AS_Q_DEF)
       out.Persistence = opened.get(QueueInt::kDefPersistence);
   }
+  // A message that asks for a confirmation of arrival outside a unit of
+  // work is held until its report is put, and arrives with it
+  // (connection_reports.cpp).  One bound for another queue manager arrives
+  // there, not here.
+  const bool reported = !handle->remote && wants_report(out, ReportKind::kCoa);
+  std::int64_t owner = 0;
+  if (syncpoint) {
+    owner = connection_id_;
+  } else if (reported) {
+    owner = hold();
+  }
   PutResult stored;
-  StoreStatus s = place_message(*handle, out, data, syncpoint ? connection_id_ : 0, &stored);
-  if (s != StoreStatus::kOk) return Outcome::fail(reason_for(s, KXRC_Q_DELETED));
+  StoreStatus s = place_message(*handle, out, data, owner, &stored);
+  if (s != StoreStatus::kOk) {
+    settle_hold();  // what the failed put set off, if anything
+    return Outcome::fail(reason_for(s, KXRC_Q_DELETED));
+  }
   if (syncpoint) ++uncommitted_;
   out.Priority = stored.priority;
   out.Persistence = stored.persistent ? KXPER_PERSISTENT : KXPER_NOT_PERSISTENT;
-  // A message bound for another queue manager arrives there, not here.
-  if (!handle->remote)
+  if (reported)
     note_report(ReportKind::kCoa, out, stored.priority, stored.persistent, data, KXFB_COA,
                 syncpoint);
+  if (Outcome settled = settle_hold(); settled.failed()) return settled;
   *md = out;
   pad_into_field(pmo->ResolvedQName, sizeof pmo->ResolvedQName,
                  handle->remote ? handle->remote_queue : handle->name);

@@ -1,10 +1,13 @@
 // connection_reports.cpp: report messages on behalf of a connection (what
 // the queue manager sends and when is described in reports.h).
 //
-// A report on work done outside a unit of work is sent at once, in a
-// transaction of its own.  A report on work inside one is noted and sent
-// within the unit just before it is committed, so that it becomes visible
-// with the work it reports on and is never sent for work backed out.  A
+// A report on work done outside a unit of work is sent together with that
+// work: the work is held (Connection::hold), the report is put under the
+// same hold, and settle_hold commits both at once, so that a process that
+// dies in between leaves neither the work nor its report.  A report on
+// work inside a unit of work is noted and sent within the unit just before
+// it is committed, so that it becomes visible with the work it reports on
+// and is never sent for work backed out.  A
 // report goes to its reply-to queue the way a put with that queue and queue
 // manager in the object descriptor would (through a transmission queue for
 // another queue manager); one that cannot go there goes to the dead-letter
@@ -27,8 +30,19 @@ void Connection::note_report(ReportKind kind, const KXMD& original, std::int32_t
   if (in_unit_of_work) {
     owed_reports_.push_back(std::move(report));
   } else {
-    send_report(report, 0);
+    send_report(report, hold());
   }
+}
+
+Outcome Connection::settle_hold() {
+  if (!holding_) return Outcome::ok();
+  holding_ = false;
+  const std::int64_t owner = hold_owner(connection_id_);
+  StoreStatus s = session_->commit(owner);
+  if (s == StoreStatus::kOk) return Outcome::ok();
+  // Left held, recovery would back it out only once this process ends.
+  if (s != StoreStatus::kConnectionBroken) session_->backout(owner);
+  return Outcome::fail(reason_for(s, KXRC_Q_DELETED));
 }
 
 void Connection::send_owed_reports() {
@@ -63,7 +77,12 @@ void Connection::send_report(const Report& report, std::int64_t owner) {
 
 void Connection::discard_expired(const ObjectHandle& handle) {
   std::vector<ExpiredMessage> gone;
-  if (session_->discard_expired(handle.queue_id, now_ms(), &gone) != StoreStatus::kOk) return;
+  // Held, so that a message goes only with its expiration report.
+  if (session_->discard_expired(handle.queue_id, now_ms(), hold(), &gone) != StoreStatus::kOk ||
+      gone.empty()) {
+    holding_ = false;  // nothing held
+    return;
+  }
   for (const ExpiredMessage& m : gone) {
     if (m.descriptor.size() != sizeof(KXMD)) continue;
     KXMD md;
@@ -80,6 +99,9 @@ void Connection::discard_expired(const ObjectHandle& handle) {
     note_report(ReportKind::kExpiration, md, m.priority, m.persistent, data, KXFB_EXPIRATION,
                 false);
   }
+  // A discard that cannot be committed leaves the messages as they were,
+  // for the next get that comes to them.
+  settle_hold();
 }
 
 }  // namespace kxqm

@@ -3,6 +3,7 @@
 #include "engine/reports.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/message_context.h"
@@ -12,6 +13,7 @@ namespace kxqm {
 
 namespace {
 
+// In the order of ReportKind.
 constexpr ReportFamily kFamilies[] = {
     {ReportKind::kCoa, "coa", KXRO_COA, KXRO_COA_WITH_DATA, KXRO_COA_WITH_FULL_DATA, KXFB_COA},
     {ReportKind::kCod, "cod", KXRO_COD, KXRO_COD_WITH_DATA, KXRO_COD_WITH_FULL_DATA, KXFB_COD},
@@ -26,6 +28,16 @@ constexpr ReportModifier kModifiers[] = {
     {"pass-correl-id", KXRO_PASS_CORREL_ID},
     {"discard-msg", KXRO_DISCARD_MSG},
 };
+
+// Each family's options lie in one byte of the report options (so that a
+// hold rule can find them there).
+constexpr bool within_one_byte(KXLONG options) {
+  for (int shift = 0; shift < 32; shift += 8)
+    if ((options & ~(0xffL << shift)) == 0) return true;
+  return false;
+}
+static_assert(std::all_of(std::begin(kFamilies), std::end(kFamilies),
+                          [](const ReportFamily& f) { return within_one_byte(f.with_full_data); }));
 
 // How much of the original message a report with data carries.
 constexpr std::size_t kReportDataLength = 100;
@@ -87,6 +99,35 @@ bool wants_report(const KXMD& original, ReportKind kind) {
   if (original.MsgType == KXMT_REPORT || on_its_way(original)) return false;
   if (family_options(original.Report, family_of(kind)) == 0) return false;
   return !name_from_field(original.ReplyToQ, sizeof original.ReplyToQ).empty();
+}
+
+HoldRule report_hold_rule(ReportKind kind, std::int64_t owner) {
+  // The descriptor is stored as the record is laid out in memory, so the
+  // byte is found the same way: in a record whose report options are the
+  // family's bits alone.
+  static const auto bytes_of = [](KXLONG options) {
+    KXMD md{};
+    md.Report = options;
+    std::uint8_t raw[sizeof md];
+    std::memcpy(raw, &md, sizeof md);
+    HoldRule rule;
+    for (std::size_t i = offsetof(KXMD, Report); i < offsetof(KXMD, Report) + sizeof md.Report;
+         ++i) {
+      if (raw[i] == 0) continue;
+      rule.offset = i;
+      rule.mask = raw[i];
+    }
+    return rule;
+  };
+  static const HoldRule rules[] = {
+      bytes_of(family_of(ReportKind::kCoa).with_full_data),
+      bytes_of(family_of(ReportKind::kCod).with_full_data),
+      bytes_of(family_of(ReportKind::kExpiration).with_full_data),
+      bytes_of(family_of(ReportKind::kException).with_full_data),
+  };
+  HoldRule rule = rules[static_cast<int>(kind)];
+  rule.owner = owner;
+  return rule;
 }
 
 Report make_report(ReportKind kind, const KXMD& original, std::int32_t priority, bool persistent,

@@ -31,6 +31,7 @@
 
 #include "engine/message_formats.h"
 #include "kxic.h"
+#include "store/store.h"
 
 namespace kxqm {
 
@@ -73,6 +74,13 @@ bool asks_for_reports(KXLONG report);
 
 // Whether the message that original describes asks for a report of kind.
 bool wants_report(const KXMD& original, ReportKind kind);
+
+// The rule by which a get outside a unit of work holds, under owner, the
+// messages whose stored descriptor may ask for a report of kind (see
+// HoldRule in store.h): the byte of the descriptor's report options that
+// holds the family's bits.  It may hold a message that wants no report in
+// the end (one on its way, or a report); it never misses one that does.
+HoldRule report_hold_rule(ReportKind kind, std::int64_t owner);
 
 // A report message and where it goes.
 struct Report {

@@ -97,7 +97,9 @@ constexpr const char* kFinishPutSql =
 // A get that takes the first message it may have, or nothing: it claims
 // the candidate (FOR UPDATE SKIP LOCKED), and removes it (claim false) or
 // hides it in the unit of work of $7 (claim true) only if it fits, has not
-// expired and gets are allowed; its connection's ledger row counts it.
+// expired and gets are allowed; its connection's ledger row counts it.  A
+// removing get leaves a message that its hold rule holds ($10 the byte of
+// the descriptor, $11 the bits; 0: none) for take_message to hold.
 // Parameters: $1 to $5 those of the candidate, $6 now, $7 owner, $8 buffer
 // length, $9 whether a truncated message is taken anyway.  The row
 // returned holds the candidate's columns, then the queue's depth after,
@@ -107,8 +109,11 @@ std::string take_sql(const MessageQuery& q, bool claim) {
       " WHERE seq = (" + sql::candidate_text(q, true, "seq") +
       ") AND (octet_length(data) <= $8 OR $9 = 1) AND (expires_at IS NULL OR expires_at > $6)"
       " AND (SELECT inhibit_get FROM queues WHERE id = $1) = 0";
+  const std::string not_held =
+      " AND CASE WHEN $11 = 0 OR octet_length(descriptor) <= $10 THEN true"
+      " ELSE (get_byte(descriptor, $10::integer) & $11::integer) = 0 END";
   const std::string take = claim ? "UPDATE messages SET state = 2, owner = $7" + condition
-                                 : "DELETE FROM messages" + condition;
+                                 : "DELETE FROM messages" + condition + not_held;
   return "WITH d AS (" + take + " RETURNING " + sql::kCandidateColumns +
          "),"
          " l AS (INSERT INTO ledger(queue_id, connection_id, taken, got) SELECT $1, $7, 1, 1 FROM d"
@@ -241,16 +246,24 @@ StoreStatus PgSession::take_message(const MessageQuery& q, TakeMode mode, std::i
                                     FoundMessage* out) {
   const bool browse = mode == TakeMode::kBrowse;
   out->expired_seen = false;
+  out->held = false;
   return guarded([&] {
     MessageQuery query = q;
+    // Set when the candidate is one to hold: it is then claimed for the
+    // hold owner by its number, and should another getter take it first
+    // the search goes on from resume.
+    bool hold = false;
+    MessageQuery resume;
     for (;;) {
       if (!browse) {
         Params p;
         sql::bind_query(&p, query);
-        p.integer(query.now_ms).integer(owner).integer(static_cast<std::int64_t>(buffer.size()));
-        p.integer(accept_truncated ? 1 : 0);
-        Rows r = db_.run(take_query(query, mode == TakeMode::kRemovePending), p);
+        p.integer(query.now_ms).integer(hold ? q.hold.owner : owner);
+        p.integer(static_cast<std::int64_t>(buffer.size())).integer(accept_truncated ? 1 : 0);
+        p.integer(static_cast<std::int64_t>(q.hold.offset)).integer(q.hold.owner ? q.hold.mask : 0);
+        Rows r = db_.run(take_query(query, hold || mode == TakeMode::kRemovePending), p);
         if (r.next()) {
+          out->held = hold;
           sql::read_candidate(r, 0, buffer, true, out);
           const int at = sql::kCandidateColumnCount;
           out->depth_after = static_cast<std::int32_t>(r.integer(at));
@@ -260,6 +273,11 @@ StoreStatus PgSession::take_message(const MessageQuery& q, TakeMode mode, std::i
           out->service_interval_event = static_cast<std::int32_t>(r.integer(at + 4));
           out->service_interval = static_cast<std::int32_t>(r.integer(at + 5));
           return StoreStatus::kOk;
+        }
+        if (hold) {
+          hold = false;
+          query = resume;
+          continue;
         }
       }
       // Nothing taken: the queue is gone, gets are inhibited, it has no
@@ -286,8 +304,14 @@ StoreStatus PgSession::take_message(const MessageQuery& q, TakeMode mode, std::i
       if (inhibited) return StoreStatus::kGetInhibited;
       if (truncated) return StoreStatus::kTruncated;
       if (browse) return StoreStatus::kOk;
-      // It fits and gets are allowed: another getter took it meanwhile, or
-      // gets were allowed again; look once more.
+      // It fits and gets are allowed: it is one to hold, another getter
+      // took it meanwhile, or gets were allowed again; look once more.
+      hold = mode == TakeMode::kRemove && q.hold.holds(out->descriptor);
+      if (hold) {
+        resume = query;
+        query.after.reset();
+        query.exact_seq = out->seq;
+      }
     }
   });
 }

@@ -77,6 +77,7 @@ StoreStatus PgSession::recover_abandoned(const LivenessCheck& /*is_alive*/, int*
     }
     for (std::int64_t id : dead) {
       backout_rows(id);
+      backout_rows(hold_owner(id));
       *recovered += drop_connection_rows(id);
     }
     tx.commit();

@@ -83,18 +83,20 @@ int SqlSession::drop_connection_rows(std::int64_t connection_id) {
   }
   db_.run("DELETE FROM open_handles WHERE connection_id = ?1", owner);
   db_.run("DELETE FROM channel_owners WHERE connection_id = ?1", owner);
-  // What the connection removed goes into its queues' rows (locked in the
-  // order of their ids, as everywhere).
+  // What the connection removed, itself or under its hold, goes into its
+  // queues' rows (locked in the order of their ids, as everywhere).
   if (db_.locks_rows())
     db_.run(
-        "SELECT id FROM queues WHERE id IN (SELECT queue_id FROM ledger WHERE connection_id = ?1)"
-        " ORDER BY id FOR NO KEY UPDATE",
+        "SELECT id FROM queues WHERE id IN"
+        " (SELECT queue_id FROM ledger WHERE connection_id IN (?1, -?1)) ORDER BY id"
+        " FOR NO KEY UPDATE",
         owner);
   db_.run(
       "UPDATE queues SET depth = queues.depth - l.taken, dequeued = queues.dequeued + l.got"
-      " FROM ledger l WHERE l.connection_id = ?1 AND l.queue_id = queues.id",
+      " FROM (SELECT queue_id, sum(taken) AS taken, sum(got) AS got FROM ledger"
+      " WHERE connection_id IN (?1, -?1) GROUP BY queue_id) l WHERE l.queue_id = queues.id",
       owner);
-  db_.run("DELETE FROM ledger WHERE connection_id = ?1", owner);
+  db_.run("DELETE FROM ledger WHERE connection_id IN (?1, -?1)", owner);
   return static_cast<int>(db_.run("DELETE FROM connections WHERE id = ?1", owner).changed());
 }
 

@@ -51,7 +51,7 @@ class SqlSession : public StoreSession {
   StoreStatus reset_statistics(std::int64_t queue_id, std::int64_t now_ms,
                                QueueStatistics* out) override;
   StoreStatus read_activity(std::int64_t queue_id, QueueActivity* out) override;
-  StoreStatus discard_expired(std::int64_t queue_id, std::int64_t now_ms,
+  StoreStatus discard_expired(std::int64_t queue_id, std::int64_t now_ms, std::int64_t hold,
                               std::vector<ExpiredMessage>* out) override;
   StoreStatus change_qmgr(const QmgrDefinition& definition) override;
 

@@ -316,7 +316,7 @@ StoreStatus SqliteSession::write_put(const NewMessage& m, PutResult* result) {
   persistent_hint_[m.queue_id] = result->persistent;
   if (visible) {
     announce(m.queue_id);
-  } else {
+  } else if (m.owner == connection_id_) {
     unit_in_database_ = true;
   }
   return status;
@@ -357,6 +357,7 @@ StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, st
                                         std::span<std::uint8_t> buffer, bool accept_truncated,
                                         FoundMessage* out) {
   out->expired_seen = false;
+  out->held = false;
   if (StoreStatus s = use_boards(); s != StoreStatus::kOk) return s;
   if (mode == TakeMode::kBrowse) return browse(q, buffer, accept_truncated, out);
   if (!on_board(owner)) return take_in_database(q, mode, owner, buffer, accept_truncated, out);
@@ -616,7 +617,7 @@ StoreStatus SqliteSession::remove_claimed(const MessageQuery& q, std::span<std::
       }
       break;
     }
-    db_.run("DELETE FROM messages WHERE seq = ?1", Params().integer(seq));
+    remove_or_hold(q.hold, seq, out);
     if (StoreStatus counted = count_get(q.queue_id, out); counted != StoreStatus::kOk)
       return counted;
     {
@@ -639,7 +640,7 @@ StoreStatus SqliteSession::remove_claimed(const MessageQuery& q, std::span<std::
     return take_in_database(q, TakeMode::kRemove, connection_id_, buffer, accept_truncated, out);
   if (status == StoreStatus::kOk || status == StoreStatus::kTruncated)
     persistent_hint_[q.queue_id] = out->persistent;
-  if (status == StoreStatus::kOk && out->persistent && !full_sync) {
+  if (status == StoreStatus::kOk && out->persistent && !out->held && !full_sync) {
     status = guarded([&] {
       make_durable();
       return StoreStatus::kOk;
@@ -665,7 +666,7 @@ StoreStatus SqliteSession::take_in_database(const MessageQuery& q, TakeMode mode
       return refusal != StoreStatus::kOk ? refusal : StoreStatus::kTruncated;
     }
     if (mode == TakeMode::kRemove) {
-      db_.run("DELETE FROM messages WHERE seq = ?1", Params().integer(out->seq));
+      remove_or_hold(q.hold, out->seq, out);
     } else {
       db_.run("UPDATE messages SET state = 2, owner = ?2 WHERE seq = ?1",
               Params().integer(out->seq).integer(owner));
@@ -673,7 +674,7 @@ StoreStatus SqliteSession::take_in_database(const MessageQuery& q, TakeMode mode
     if (StoreStatus counted = count_get(q.queue_id, out); counted != StoreStatus::kOk)
       return counted;
     out->depth_after += static_cast<std::int32_t>(live_->depth_change(q.queue_id));
-    removed_persistent = mode == TakeMode::kRemove && out->persistent;
+    removed_persistent = mode == TakeMode::kRemove && out->persistent && !out->held;
     // The board told which messages units of work hold only while it stood.
     if (!boards_intact()) return board_gone();
     tx.commit();
@@ -694,6 +695,16 @@ StoreStatus SqliteSession::take_in_database(const MessageQuery& q, TakeMode mode
   return status;
 }
 
+void SqliteSession::remove_or_hold(const HoldRule& hold, std::int64_t seq, FoundMessage* out) {
+  out->held = hold.holds(out->descriptor);
+  if (out->held) {
+    db_.run("UPDATE OR FAIL messages SET state = 2, owner = ?2 WHERE seq = ?1",
+            Params().integer(seq).integer(hold.owner));
+  } else {
+    db_.run("DELETE FROM messages WHERE seq = ?1", Params().integer(seq));
+  }
+}
+
 void SqliteSession::read_queue_after_get(const Rows& r, FoundMessage* out) {
   out->depth_after = static_cast<std::int32_t>(r.integer(0));
   out->max_depth = static_cast<std::int32_t>(r.integer(1));
@@ -704,7 +715,7 @@ void SqliteSession::read_queue_after_get(const Rows& r, FoundMessage* out) {
 }
 
 StoreStatus SqliteSession::discard_expired(std::int64_t queue_id, std::int64_t now_ms,
-                                           std::vector<ExpiredMessage>* out) {
+                                           std::int64_t hold, std::vector<ExpiredMessage>* out) {
   const std::size_t before = out->size();
   if (StoreStatus s = use_boards(); s != StoreStatus::kOk) return s;
   return guarded([&] {
@@ -726,8 +737,14 @@ StoreStatus SqliteSession::discard_expired(std::int64_t queue_id, std::int64_t n
       }
     }
     if (seqs.empty()) return StoreStatus::kOk;
-    for (std::int64_t seq : seqs)
-      db_.run("DELETE FROM messages WHERE seq = ?1", Params().integer(seq));
+    for (std::int64_t seq : seqs) {
+      if (hold != 0) {
+        db_.run("UPDATE OR FAIL messages SET state = 2, owner = ?2 WHERE seq = ?1",
+                Params().integer(seq).integer(hold));
+      } else {
+        db_.run("DELETE FROM messages WHERE seq = ?1", Params().integer(seq));
+      }
+    }
     db_.run("UPDATE OR FAIL queues SET depth = depth - ?2 WHERE id = ?1",
             Params().integer(queue_id).integer(static_cast<std::int64_t>(seqs.size())));
     if (!boards_intact()) return board_gone();

@@ -148,6 +148,7 @@ StoreStatus SqliteSession::recover_abandoned(const LivenessCheck& is_alive, int*
       std::vector<std::int64_t> rows_restored;
       for (std::int64_t id : dead) {
         backout_rows(id, &rows_restored);
+        backout_rows(hold_owner(id), &rows_restored);
         *recovered += drop_connection_rows(id);
       }
       restored.insert(rows_restored.begin(), rows_restored.end());

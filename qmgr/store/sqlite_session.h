@@ -54,7 +54,7 @@ class SqliteSession : public sql::SqlSession {
                            FoundMessage* out) override;
   StoreStatus commit(std::int64_t owner) override;
   StoreStatus backout(std::int64_t owner) override;
-  StoreStatus discard_expired(std::int64_t queue_id, std::int64_t now_ms,
+  StoreStatus discard_expired(std::int64_t queue_id, std::int64_t now_ms, std::int64_t hold,
                               std::vector<ExpiredMessage>* out) override;
 
   std::uint32_t change_mark(std::int64_t queue_id) override;
@@ -198,6 +198,9 @@ class SqliteSession : public sql::SqlSession {
   void keep_ahead(const sql::Rows& r, std::size_t* bytes);
   // Gives up a claim that came to nothing.
   void drop_claim(std::int64_t queue_id, std::int64_t seq);
+  // Deletes the message a removing get found, or holds it when the rule
+  // says so (out->held tells which), inside the caller's transaction.
+  void remove_or_hold(const HoldRule& hold, std::int64_t seq, FoundMessage* out);
   // Reads depth, max_depth, depth_low_event, depth_low_limit,
   // service_interval_event and service_interval of a queue's row.
   static void read_queue_after_get(const sql::Rows& row, FoundMessage* out);

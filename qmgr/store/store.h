@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -83,10 +84,10 @@ enum class DeliveryOrder { kPriority, kArrival };
 // A message to store.
 struct NewMessage {
   std::int64_t queue_id = 0;
-  std::int32_t priority = -1;            // -1: the queue's default priority
-  std::int32_t persistence = 2;          // 0 no, 1 yes, 2 the queue's default
-  std::int64_t owner = 0;                // connection whose unit of work holds it; 0: visible now
-  std::span<const std::uint8_t> msg_id;  // 24 bytes
+  std::int32_t priority = -1;               // -1: the queue's default priority
+  std::int32_t persistence = 2;             // 0 no, 1 yes, 2 the queue's default
+  std::int64_t owner = 0;                   // unit of work (or hold) that holds it; 0: visible now
+  std::span<const std::uint8_t> msg_id;     // 24 bytes
   std::span<const std::uint8_t> correl_id;  // 24 bytes; all zero bytes means none
   std::int64_t expires_at_ms = 0;           // 0: never expires
   std::span<const std::uint8_t> descriptor;
@@ -114,6 +115,29 @@ struct QueuePosition {
   std::int64_t seq = 0;
 };
 
+// Work that a connection does outside its unit of work, and the report
+// messages that follow from it (a confirmation of delivery on a get, of
+// arrival on a put, an expiration report on a discard), are committed
+// together or not at all: the work is held, as in a unit of work, under the
+// connection's hold owner, the reports are put under it too, and then the
+// hold is committed (or backed out).  Recovery backs out a hold with the
+// connection that made it, so a process that dies in between leaves neither.
+constexpr std::int64_t hold_owner(std::int64_t connection_id) {
+  return -connection_id;
+}
+
+// Which messages a removing get holds instead of removing them: those whose
+// descriptor has a bit of mask in its byte at offset (the caller knows what
+// the byte means).  An owner of 0 holds none.
+struct HoldRule {
+  std::int64_t owner = 0;
+  std::size_t offset = 0;
+  std::uint8_t mask = 0;
+  bool holds(std::span<const std::uint8_t> descriptor) const {
+    return owner != 0 && offset < descriptor.size() && (descriptor[offset] & mask) != 0;
+  }
+};
+
 // What a get or browse looks for.
 struct MessageQuery {
   std::int64_t queue_id = 0;
@@ -123,6 +147,7 @@ struct MessageQuery {
   std::optional<QueuePosition> after;       // only messages after this position
   std::optional<std::int64_t> exact_seq;    // only this message
   std::int64_t now_ms = 0;                  // messages expiring before this are gone
+  HoldRule hold;                            // for kRemove: messages to hold instead
 };
 
 // What a get does with the message it finds.
@@ -151,6 +176,9 @@ struct FoundMessage {
   // The search passed over expired messages of the queue, whatever the
   // status; they stay until discard_expired removes them.
   bool expired_seen = false;
+  // A removing get held the message under the query's hold owner, which
+  // must now be committed or backed out.
+  bool held = false;
 };
 
 // A message that discard_expired removed, for the expiration report its
@@ -177,7 +205,8 @@ struct OpenIntent {
   bool browse = false;
 };
 
-constexpr std::int64_t kAnyOwner = -1;
+// No owner of work ever has this number (hold owners are negative).
+constexpr std::int64_t kAnyOwner = std::numeric_limits<std::int64_t>::min();
 
 using LivenessCheck = std::function<bool(const ProcessIdentity&)>;
 
@@ -289,11 +318,12 @@ class StoreSession {
                                    std::span<std::uint8_t> buffer, bool accept_truncated,
                                    FoundMessage* out) = 0;
   // Deletes every available message of the queue that expired at or
-  // before now_ms and appends each to *out.  A message that racing callers
-  // both find expired goes to one of them.
-  virtual StoreStatus discard_expired(std::int64_t queue_id, std::int64_t now_ms,
+  // before now_ms and appends each to *out; with a hold owner (not 0) the
+  // messages are held under it instead, for the owner's commit to delete.
+  // A message that racing callers both find expired goes to one of them.
+  virtual StoreStatus discard_expired(std::int64_t queue_id, std::int64_t now_ms, std::int64_t hold,
                                       std::vector<ExpiredMessage>* out) = 0;
-  // Ends the unit of work of a connection.
+  // Ends the unit of work of a connection, or a hold (hold_owner).
   virtual StoreStatus commit(std::int64_t owner) = 0;
   virtual StoreStatus backout(std::int64_t owner) = 0;
 

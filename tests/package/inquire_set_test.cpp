@@ -31,6 +31,36 @@ TEST_F(InquireSet, IntegerAndCharacterAttributes) {
   EXPECT_EQ(run.var("NAME"), "Q1" + std::string(46, ' '));
 }
 
+// A message got under syncpoint leaves room that a put may take; backed
+// out, it comes back all the same, and the queue is over its maximum.  The
+// depth is reported as it is, and puts are refused until it falls again.
+TEST_F(InquireSet, ABackoutMayLeaveAQueueAboveItsMaximumDepthAndItIsReportedSo) {
+  qm_.define("SMALL", {"--max-depth", "2"});
+  ScriptRun run = run_with_package(
+      "call ZOLKACONN 'TEST.QM'\n"
+      "call ZOLKAOPEN 'SMALL', KXOO_OUTPUT + KXOO_INPUT_SHARED + KXOO_INQUIRE, 'H', 'OD.'\n"
+      "M.1 = 'x'; M.0 = 1\n"
+      "call ZOLKAPUT H, 'M.', 'MD.', 'OMD.', 'PMO.', 'OPMO.'\n"
+      "call ZOLKAPUT H, 'M.', 'MD.', 'OMD.', 'PMO.', 'OPMO.'\n"
+      "G.0 = 10; GMO.OPT = KXGMO_SYNCPOINT\n"
+      "call ZOLKAGET H, 'G.', 'GMD.', 'OGMD.', 'GMO.', 'OGMO.'\n"
+      "p = ZOLKAPUT(H, 'M.', 'MD.', 'OMD.', 'PMO.', 'OPMO.')\n"
+      "b = ZOLKABACK()\n"
+      "call ZOLKAINQ H, KXIA_CURRENT_Q_DEPTH, 'DEPTH'\n"
+      "full = ZOLKAPUT(H, 'M.', 'MD.', 'OMD.', 'PMO.', 'OPMO.')\n"
+      "call ZOLKADISC\n");
+  EXPECT_EQ(run.var("P"), "0 0 0 ZOLKAPUT OK");
+  EXPECT_EQ(run.var("B"), "0 0 0 ZOLKABACK OK");
+  EXPECT_EQ(run.var("DEPTH"), "3");
+  EXPECT_EQ(run.var("FULL"), "2053 2 2053 ZOLKAPUT FAILED");
+  std::string shown;
+  ASSERT_EQ(qm_.kxqm({"show", "TEST.QM", "SMALL", "--json"}, &shown), 0) << shown;
+  EXPECT_NE(shown.find("\"depth\": 3,"), std::string::npos) << shown;
+  ASSERT_EQ(qm_.kxqm({"watch", "TEST.QM", "--count", "1", "--queues", "SMALL"}, &shown), 0)
+      << shown;
+  EXPECT_NE(shown.find("[##########] 150%"), std::string::npos) << shown;
+}
+
 TEST_F(InquireSet, InhibitPutThroughSetThenPutFails) {
   ScriptRun run = run_with_package(std::string(kOpen) +
                                    "s = ZOLKASET(H, KXIA_INHIBIT_PUT, KXQA_PUT_INHIBITED)\n"

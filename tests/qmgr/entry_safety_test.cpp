@@ -70,6 +70,26 @@ class EntrySafetyTest : public SqliteQmTest, public KxqmRunner {
     return status <= 0 ? status : 2000 + status;
   }
 
+  // Runs kxqm with args as user uid in group gid: its exit status and
+  // what it wrote on standard error.
+  std::pair<int, std::string> kxqm_as(uid_t uid, gid_t gid, std::vector<std::string> args) {
+    const std::string err = runs_ + "/err";
+    std::ofstream(err).flush();
+    chmod(runs_.c_str(), 0777);
+    chmod(err.c_str(), 0666);
+    args.insert(args.begin(), "kxqm");
+    int status = run_as(uid, gid, [&] {
+      if (freopen(err.c_str(), "w", stderr) == nullptr) return 254;
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(KXQM_BINARY, argv.data());
+      return 253;
+    });
+    std::ifstream in(err);
+    return {status, std::string((std::istreambuf_iterator<char>(in)), {})};
+  }
+
   std::string runs_;  // kxqm's output, outside the home the tests spoil
 };
 
@@ -226,22 +246,43 @@ TEST_F(EntrySafetyTest, APointerFileOfAnotherUserIsRefused) {
 TEST_F(EntrySafetyTest, AQueueManagerTheUserMayNotReachIsNotAuthorized) {
   chmod(home_.c_str(), 0711);  // others may pass through the home, no further
   EXPECT_EQ(connect_as(kOtherUser, kShareGroup), KXRC_NOT_AUTHORIZED);
-  const std::string err = runs_ + "/err";
-  std::ofstream(err).flush();
-  chmod(runs_.c_str(), 0777);
-  chmod(err.c_str(), 0666);
-  int status = run_as(kOtherUser, kShareGroup, [&] {
-    if (freopen(err.c_str(), "w", stderr) == nullptr) return 254;
-    execl(KXQM_BINARY, "kxqm", "show", "QM1", static_cast<char*>(nullptr));
-    return 253;
-  });
+  auto [status, said] = kxqm_as(kOtherUser, kShareGroup, {"show", "QM1"});
   EXPECT_EQ(status, 1);
-  std::ifstream in(err);
-  std::string said((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(said.find("cannot use queue manager 'QM1': " + qmgrs() + ": permission denied"),
             std::string::npos)
       << said;
   chmod(home_.c_str(), 0700);
+}
+
+// The list of queue managers of a home the user may not read is no empty
+// list: it is refused, naming the directory.
+TEST_F(EntrySafetyTest, AListOfQueueManagersTheUserMayNotReadIsRefused) {
+  struct Unreadable {
+    mode_t home_mode;
+    std::string named;  // the directory the refusal names
+  };
+  const Unreadable cases[] = {
+      {0711, qmgrs()},  // may pass through the home, but not read qmgrs/
+      {0700, home_},    // may not even look into the home
+  };
+  for (const Unreadable& c : cases) {
+    chmod(home_.c_str(), c.home_mode);
+    for (const char* form : {"", "--names", "--json"}) {
+      std::vector<std::string> args = {"show"};
+      if (*form) args.push_back(form);
+      auto [status, said] = kxqm_as(kOtherUser, kShareGroup, args);
+      EXPECT_EQ(status, 1) << c.home_mode << " " << form;
+      EXPECT_NE(said.find("cannot list the queue managers: " + c.named + ": permission denied"),
+                std::string::npos)
+          << c.home_mode << " " << form << ": " << said;
+    }
+  }
+  chmod(home_.c_str(), 0700);
+  // A home without queue managers yet lists none, and that is no failure.
+  std::filesystem::remove_all(home_);
+  CommandRun empty = kxqm({"show"});
+  EXPECT_EQ(empty.status, 0) << empty.err;
+  EXPECT_NE(empty.out.find("no queue managers"), std::string::npos) << empty.out;
 }
 
 // The documented way for a group to share: root (or the owner) makes

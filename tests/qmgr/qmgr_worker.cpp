@@ -28,6 +28,19 @@
 //                                        not known); on a broken connection it
 //                                        logs "broken", connects again as soon
 //                                        as it can and logs "reconnected"
+//   reported QM get|put QUEUE REPLY      once, outside a unit of work: gets a
+//                                        message (one that asks for a report,
+//                                        or past expired ones that do), or puts
+//                                        "reported" asking for a confirmation
+//                                        of arrival to REPLY; prints "done"
+//   report-churn QM WORK EXP REPLY NAME  prints "ready", then forever, outside
+//                                        units of work: puts NAME-i to WORK
+//                                        asking for confirmations of arrival
+//                                        and delivery, and exp:NAME-i to EXP asking
+//                                        for confirmations of arrival and an
+//                                        expiration report, expiring in 0.1 s;
+//                                        gets one message from WORK and looks
+//                                        at EXP (passing expired messages)
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -92,6 +105,43 @@ bool get(KXHCONN h, KXHOBJ o, KXLONG options, KXLONG wait_ms, std::string* data)
   if (cc != KXCC_OK) die("get", cc, reason);
   data->assign(buffer, static_cast<std::size_t>(length));
   return true;
+}
+
+// Puts data outside a unit of work asking for the reports of report, to
+// reply; expiry in tenths of a second (KXEI_UNLIMITED: never).
+void put_reported(KXHCONN h, KXHOBJ o, const std::string& data, KXLONG report, const char* reply,
+                  KXLONG expiry) {
+  KXMD md;
+  kx_init_md(&md);
+  md.Report = report;
+  md.Expiry = expiry;
+  std::memset(md.ReplyToQ, ' ', sizeof md.ReplyToQ);
+  std::memcpy(md.ReplyToQ, reply, std::min(std::strlen(reply), sizeof md.ReplyToQ));
+  KXPMO pmo;
+  kx_init_pmo(&pmo);
+  pmo.Options = KXPMO_NO_SYNCPOINT;
+  KXLONG cc, reason;
+  KXPUT(h, o, &md, &pmo, static_cast<KXLONG>(data.size()), data.data(), &cc, &reason);
+  if (cc != KXCC_OK) die("put", cc, reason);
+}
+
+int report_churn(const char* qm, const char* work_queue, const char* exp_queue, const char* reply,
+                 const std::string& name) {
+  KXHCONN h = connect(qm);
+  KXHOBJ work = open(h, work_queue, KXOO_OUTPUT | KXOO_INPUT_SHARED);
+  KXHOBJ exp = open(h, exp_queue, KXOO_OUTPUT | KXOO_BROWSE);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  std::string data;
+  for (long i = 0;; ++i) {
+    const std::string body = name + "-" + std::to_string(i);
+    put_reported(h, work, body, KXRO_COA_WITH_FULL_DATA | KXRO_COD_WITH_FULL_DATA, reply,
+                 KXEI_UNLIMITED);
+    put_reported(h, exp, "exp:" + body, KXRO_COA_WITH_FULL_DATA | KXRO_EXPIRATION_WITH_FULL_DATA,
+                 reply, 1);
+    if (!get(h, work, KXGMO_NO_SYNCPOINT, 0, &data)) die("churn get", 2, KXRC_NO_MSG_AVAILABLE);
+    get(h, exp, KXGMO_BROWSE_FIRST, 0, &data);
+  }
 }
 
 void commit(KXHCONN h) {
@@ -285,6 +335,19 @@ int main(int argc, char** argv) {
     std::printf("commit %d\n", static_cast<int>(reason));
   } else if (job == "relay" && argc == 7) {
     return relay(argv[2], argv[3], argv[4], argv[5], argv[6]);
+  } else if (job == "reported" && argc == 6) {
+    KXHCONN h = connect(argv[2]);
+    const bool getting = std::strcmp(argv[3], "get") == 0;
+    KXHOBJ o = open(h, argv[4], getting ? KXOO_INPUT_SHARED : KXOO_OUTPUT);
+    std::string data;
+    if (getting) {
+      get(h, o, KXGMO_NO_SYNCPOINT, 0, &data);
+    } else {
+      put_reported(h, o, "reported", KXRO_COA_WITH_FULL_DATA, argv[5], KXEI_UNLIMITED);
+    }
+    std::printf("done\n");
+  } else if (job == "report-churn" && argc == 7) {
+    return report_churn(argv[2], argv[3], argv[4], argv[5], argv[6]);
   } else {
     std::fprintf(stderr, "worker: bad arguments\n");
     return 2;
