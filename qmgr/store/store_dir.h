@@ -40,18 +40,16 @@ class StoreDir {
   // The directory's path with no link left in it, for a library that opens
   // its files by name and refuses links on the way (SQLite).
   const std::string& resolved() const { return resolved_; }
-  // The mode a file made in it gets: 0660 in a group's share, else 0600.
-  mode_t file_mode() const { return in_share_ ? 0660 : 0600; }
 
   // Looks at the file name of the directory without opening it: kOk with
   // *exists false when there is none, kOk with *st filled in when it may be
   // used, kNotAuthorized with *problem when not.
   StoreStatus check_file(const char* name, bool* exists, struct stat* st,
                          std::string* problem) const;
-  // Opens the file name for reading and writing, creating it (file_mode())
-  // when create is set and it does not exist.  The descriptor, or -1 with
-  // *status (kNotFound, kNotAuthorized with *problem, kNoSpace, kFailed)
-  // and errno.
+  // Opens the file name for reading and writing, creating it (0600, or
+  // 0660 in a group's share) when create is set and it does not exist.
+  // The descriptor, or -1 with *status (kNotFound, kNotAuthorized with
+  // *problem, kNoSpace, kFailed) and errno.
   int open_file(const char* name, bool create, StoreStatus* status, std::string* problem) const;
   // Opens the file name for reading only; as open_file otherwise.
   int open_to_read(const char* name, StoreStatus* status, std::string* problem) const;
