@@ -122,7 +122,8 @@ const std::vector<Command>& commands() {
        "kxqm delete QM [--force]",
        "Deletes queue manager QM with all its queues and messages; one in a\n"
        "PostgreSQL database goes for every machine (its schema is dropped).\n"
-       "  --force                delete it even while applications are connected\n",
+       "  --force                delete it even while applications are connected;\n"
+       "                         an embedded one is not opened, however damaged\n",
        {{}, with_help({"--force"})},
        1,
        1,

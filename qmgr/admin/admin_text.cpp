@@ -21,6 +21,8 @@ std::string status_text(StoreStatus s) {
       return "the queue manager's store is damaged or of another version";
     case StoreStatus::kConnectionBroken:
       return "the queue manager's database server cannot be reached";
+    case StoreStatus::kNotAuthorized:
+      return "a file of the queue manager may not be used: a link, or someone else's";
     default:
       return "the queue manager's store could not be read or written";
   }

@@ -44,17 +44,34 @@ bool make_dirs(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Removes a queue manager directory: its files, then itself.
-bool remove_dir(const std::string& dir) {
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return errno == ENOENT;
+// Removes what the directory open as fd holds, without following a link:
+// links go as links.  Whether all of it went.
+bool remove_contents(int fd) {
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    ::close(fd);
+    return false;
+  }
   bool ok = true;
   while (dirent* e = readdir(d)) {
     std::string n = e->d_name;
     if (n == "." || n == "..") continue;
-    if (unlink((dir + "/" + n).c_str()) != 0) ok = false;
+    if (unlinkat(dirfd(d), n.c_str(), 0) == 0) continue;
+    // A directory where a file should be (a damaged queue manager).
+    int sub = openat(dirfd(d), n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0 || !remove_contents(sub) || unlinkat(dirfd(d), n.c_str(), AT_REMOVEDIR) != 0)
+      ok = false;
   }
   closedir(d);
+  return ok;
+}
+
+// Removes a queue manager directory: its files, then itself.  A link in
+// its place is not followed (it would lead to someone else's files).
+bool remove_dir(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  const bool ok = remove_contents(fd);
   return rmdir(dir.c_str()) == 0 && ok;
 }
 
@@ -309,11 +326,16 @@ Result delete_qmgr(const std::string& name, bool force) {
   if (!valid_object_name(name)) return bad_name(name);
   const std::string home = kxqm_home();
   const std::string dir = qmgr_path(home, name);
-  if (EntryProblem p = check_qmgr_entry(home, dir)) return entry_refusal(name, p);
+  if (EntryProblem p = check_qmgr_dir(home, dir)) return entry_refusal(name, p);
   StoreLocation location;
   const bool readable = read_store_location(dir, &location);
   const bool on_server = readable && location.kind == StoreLocation::Kind::kPostgresql;
-  {
+  // An embedded queue manager deleted by force is not opened at all: its
+  // store may be damaged in any way, and its directory goes as it is.
+  if (force && readable && !on_server) {
+    if (!exists(dir)) return unknown_qmgr(name);
+  } else {
+    if (EntryProblem p = check_qmgr_entry(home, dir)) return entry_refusal(name, p);
     std::unique_ptr<QmgrAdmin> admin;
     Result r = QmgrAdmin::open(name, &admin);
     if (!r.ok && !exists(dir)) return r;
@@ -403,12 +425,18 @@ Result QmgrAdmin::open(const std::string& name, std::unique_ptr<QmgrAdmin>* out)
                            " is damaged");
   std::unique_ptr<QmgrAdmin> a(new QmgrAdmin());
   StoreStatus s;
-  a->store_ = open_store(dir, location, &s);
+  std::string problem;
+  a->store_ = open_store(dir, location, &s, &problem);
   if (!a->store_) {
     if (s == StoreStatus::kNotFound) return unknown_qmgr(name);
+    if (s == StoreStatus::kNotAuthorized)
+      return Result::failure("refusing queue manager " + quoted(name) + ": " + problem);
     return Result::failure(s == StoreStatus::kNoSpace ? no_space_under(dir) : status_text(s));
   }
   a->session_ = a->store_->open_session(&s);
+  if (!a->session_ && s == StoreStatus::kNotAuthorized)
+    return Result::failure("refusing queue manager " + quoted(name) + ": " +
+                           a->store_->last_error());
   if (!a->session_ && s == StoreStatus::kNotFound &&
       location.kind == StoreLocation::Kind::kPostgresql)
     return Result::failure("queue manager " + quoted(name) +

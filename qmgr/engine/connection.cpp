@@ -19,6 +19,8 @@ KXLONG connect_refusal(StoreStatus s, KXLONG not_found) {
       return not_found;
     case StoreStatus::kNoSpace:
       return KXRC_Q_SPACE_NOT_AVAILABLE;
+    case StoreStatus::kNotAuthorized:
+      return KXRC_NOT_AUTHORIZED;
     default:
       return KXRC_Q_MGR_NOT_AVAILABLE;
   }

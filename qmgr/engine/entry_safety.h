@@ -5,13 +5,11 @@
 // their own choosing.  So, as the tools of a login do for a private
 // directory, every step is checked before it is used: KXQM_HOME, its
 // qmgrs/ directory, the queue manager's directory and the pointer file
-// must each belong to the user or to root, and no one else may write them.
-//
-// One exception lets a group share queue managers on purpose: a directory
-// with the set-group-ID bit whose group the user is a member of may be
-// writable by that group, and what lies in it may belong to the members of
-// that group (as far as the system's user database says).  A group that
-// holds only its owner (a private group) may write what it owns, too.
+// must each belong to the user or to root, and no one else may write them,
+// by the rules of store/ownership.h (which let a group share on purpose).
+// KXQM_HOME and qmgrs/ may be symbolic links (to another disk, say); the
+// queue manager's directory and the pointer file may not.  The store's own
+// files are judged by the store as it opens them (store/store_dir.h).
 //
 // A step that the user may not even look at is reported as such, apart
 // from one that does not exist.
@@ -35,6 +33,8 @@ struct EntryProblem {
 
 // Checks KXQM_HOME (home) and its qmgrs/ directory.
 EntryProblem check_home(const std::string& home);
+// Checks home, qmgrs/ and the queue manager's directory, not what is in it.
+EntryProblem check_qmgr_dir(const std::string& home, const std::string& qmgr_dir);
 // Checks home, qmgrs/, the queue manager's directory and its pointer file
 // (those that exist).
 EntryProblem check_qmgr_entry(const std::string& home, const std::string& qmgr_dir);

@@ -48,6 +48,8 @@ inline KXLONG reason_for(StoreStatus s, KXLONG not_found) {
       return KXRC_OBJECT_ALREADY_EXISTS;
     case StoreStatus::kConnectionBroken:
       return KXRC_CONNECTION_BROKEN;
+    case StoreStatus::kNotAuthorized:
+      return KXRC_NOT_AUTHORIZED;
     case StoreStatus::kBusy:
     case StoreStatus::kFailed:
       break;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -68,7 +69,8 @@ bool process_alive(const ProcessIdentity& p) {
   // Processes of other machines cannot be judged from here.
   if (p.host != me.host) return true;
   if (!p.boot_id.empty() && !me.boot_id.empty() && p.boot_id != me.boot_id) return false;
-  if (p.pid <= 0) return false;
+  // A number no process of this machine can have (a damaged record).
+  if (p.pid <= 0 || p.pid > std::numeric_limits<pid_t>::max()) return false;
   if (kill(static_cast<pid_t>(p.pid), 0) != 0 && errno == ESRCH) return false;
   char state = '?';
   std::int64_t ticks = start_ticks_of(static_cast<long>(p.pid), &state);

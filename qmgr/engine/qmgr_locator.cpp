@@ -23,6 +23,7 @@ LocateResult locate_qmgr(std::string_view requested, std::string* name,
   auto opened = open_store(dir, location, &status);
   if (!opened) {
     if (status == StoreStatus::kNotFound) return LocateResult::kUnknownName;
+    if (status == StoreStatus::kNotAuthorized) return LocateResult::kNotAuthorized;
     return status == StoreStatus::kNoSpace ? LocateResult::kNoSpace : LocateResult::kUnusable;
   }
   *name = std::move(resolved);

@@ -5,11 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <sstream>
 
 #include "store/pg_store.h"
 #include "store/pg_url.h"
 #include "store/sqlite_store.h"
+#include "store/store_dir.h"
 
 namespace kxqm {
 
@@ -17,32 +18,47 @@ namespace {
 
 constexpr std::size_t kMaxEntrySize = 8192;
 
+constexpr const char* kServerEntryName = "postgresql";
+
 bool exists(const std::string& path) {
   struct stat st {};
-  return stat(path.c_str(), &st) == 0;
+  return lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
 
 std::string server_entry_path(const std::string& qmgr_dir) {
-  return qmgr_dir + "/postgresql";
+  return qmgr_dir + "/" + kServerEntryName;
 }
 
 bool read_store_location(const std::string& qmgr_dir, StoreLocation* out) {
   *out = {};
+  // Whatever stands there, a link too: the store refuses what it may not use.
   if (exists(qmgr_dir + "/store.db")) {
     out->kind = StoreLocation::Kind::kSqlite;
     return true;
   }
-  const std::string entry = server_entry_path(qmgr_dir);
-  if (!exists(entry)) return true;
+  if (!exists(server_entry_path(qmgr_dir))) return true;
+  StoreDir dir;
+  StoreStatus status;
+  std::string problem;
+  if (!StoreDir::open(qmgr_dir, &dir, &status, &problem)) return false;
+  int fd = dir.open_to_read(kServerEntryName, &status, &problem);
+  if (fd < 0) return false;
+  std::string text;
+  char buf[1024];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+    if (text.size() > kMaxEntrySize) break;
+  }
+  ::close(fd);
+  if (text.size() > kMaxEntrySize) return false;
   // Two lines, "url URL" and "schema NAME"; anything else spoils it.
-  std::ifstream in(entry, std::ios::binary);
+  std::istringstream in(text);
   std::string line;
-  std::size_t total = 0;
   while (std::getline(in, line)) {
-    total += line.size() + 1;
-    if (total > kMaxEntrySize) return false;
     auto space = line.find(' ');
     if (space == std::string::npos) return false;
     std::string key = line.substr(0, space);
@@ -73,10 +89,10 @@ bool write_server_entry(const std::string& qmgr_dir, const StoreLocation& locati
 }
 
 std::unique_ptr<Store> open_store(const std::string& qmgr_dir, const StoreLocation& location,
-                                  StoreStatus* status) {
+                                  StoreStatus* status, std::string* problem) {
   switch (location.kind) {
     case StoreLocation::Kind::kSqlite:
-      return SqliteStore::open(qmgr_dir, status);
+      return SqliteStore::open(qmgr_dir, status, problem);
     case StoreLocation::Kind::kPostgresql:
       *status = StoreStatus::kOk;
       return PgStore::open(location.url, location.schema);

@@ -26,12 +26,14 @@ struct StoreLocation {
 // The entry file of a server store in a queue manager's directory.
 std::string server_entry_path(const std::string& qmgr_dir);
 // Reads where the queue manager in qmgr_dir keeps its store: kNone when
-// the directory holds none.  False when the entry is there but unusable.
+// the directory holds none.  False when the entry is there but unusable
+// (also when it is a link or someone else's: see store/store_dir.h).
 bool read_store_location(const std::string& qmgr_dir, StoreLocation* out);
 // Writes the entry of a server store into the directory qmgr_dir.
 bool write_server_entry(const std::string& qmgr_dir, const StoreLocation& location);
-// Opens the store at location (SQLite: in qmgr_dir).
+// Opens the store at location (SQLite: in qmgr_dir).  *problem, when
+// given, names the file that was refused and why (kNotAuthorized).
 std::unique_ptr<Store> open_store(const std::string& qmgr_dir, const StoreLocation& location,
-                                  StoreStatus* status);
+                                  StoreStatus* status, std::string* problem = nullptr);
 
 }  // namespace kxqm

@@ -28,10 +28,23 @@
 // A slot belongs to a connection's process; the slots of processes that
 // died are found and emptied by recovery, which raises the backout count
 // of the messages they had claimed.  The board is set up afresh when it is
-// first made, and after the machine has rebooted (all its processes are
-// gone then).  A connection that finds no free slot, or whose slot has no
-// room for more work, keeps its work in the database instead (the rows of
-// state 1 and 2 of sqlite_messages.cpp).
+// first made, after the machine has rebooted (all its processes are gone
+// then), and whenever its header is not one this layout wrote; each set-up
+// gives it a new epoch, which is how the processes still using the board
+// learn that their slots are gone.  A connection that finds no free slot,
+// or whose slot has no room for more work, keeps its work in the database
+// instead (the rows of state 1 and 2 of sqlite_messages.cpp).
+//
+// The board is shared memory that other processes, honest or not, may
+// change at any moment: every count and index read from it is read once,
+// bounded by the board's own size, and only then used, so that no value
+// found there makes this process read or write outside the board (a board
+// whose counts are out of bounds is put right when it is next opened).  A
+// board file cut short under the process is lost (board_faults.h); a lost
+// board, or one set up afresh since this object mapped it, is no longer
+// current: changes through it are dropped (its slots are no longer this
+// process's), and its users fail the call that found it so and map the
+// file again (sqlite_session.h).
 #pragma once
 
 #include <pthread.h>
@@ -43,9 +56,12 @@
 #include <string>
 #include <vector>
 
+#include "store/shared_file.h"
 #include "store/store.h"
 
 namespace kxqm {
+
+class StoreDir;
 
 class LiveBoard {
  public:
@@ -53,16 +69,30 @@ class LiveBoard {
   static constexpr int kQueuesPerSlot = 8;
   static constexpr int kClaimsPerSlot = 32;
   static constexpr int kNoSlot = -1;
+  static constexpr const char* kFileName = "live";
+  // What a board's counts may add up to at most, either way: more than any
+  // queue holds (a count beyond it is damage).
+  static constexpr std::int64_t kCountLimit = std::int64_t{1} << 30;
 
-  // Maps the board file at path, creating it or setting it up afresh as
-  // needed.  Null (with errno) if the file cannot be made or mapped.
-  static std::unique_ptr<LiveBoard> open(const std::string& path);
+  // Maps the board file of the store in dir, creating it or setting it up
+  // afresh as needed.  Null with *status and *problem as
+  // SharedMapping::open says.
+  static std::unique_ptr<LiveBoard> open(const StoreDir& dir, StoreStatus* status,
+                                         std::string* problem);
   ~LiveBoard();
   LiveBoard(const LiveBoard&) = delete;
   LiveBoard& operator=(const LiveBoard&) = delete;
 
+  // Whether this is still the board it was when mapped: not lost, and not
+  // set up afresh since.  Looks at the board (so finds a cut file).
+  bool current() const;
+  // Whether the file was cut short under this mapping.
+  bool lost() const { return mapping_->lost(); }
+
   // Holds the board's lock while it lives.  Every method below but
-  // claimed() is called with the lock held.
+  // claimed() and removals() is called with the lock held.  A lock whose
+  // holder never lets go waits on; one on a board that is cut short
+  // meanwhile ends its wait (and the board is lost).
   class Lock {
    public:
     explicit Lock(LiveBoard& board);
@@ -71,6 +101,7 @@ class LiveBoard {
     Lock& operator=(const Lock&) = delete;
 
    private:
+    LiveBoard& board_;
     pthread_mutex_t* mutex_;
   };
 
@@ -140,18 +171,28 @@ class LiveBoard {
     char boot_id[40];
     char host[72];
     QueueWork queues[kQueuesPerSlot];
-    std::int32_t claim_count;
+    std::int32_t claim_count;  // claims[0, claim_count) are taken
     std::atomic<std::int64_t> claims[kClaimsPerSlot];
   };
   struct Header;
 
-  LiveBoard(void* base, std::size_t size);
+  explicit LiveBoard(std::unique_ptr<SharedMapping> mapping);
   Header& header() const;
   Slot& slot(int index) const;
+  // slots_used and a slot's claim_count, read once and bounded.
+  int slots_in_use() const;
+  static int claims_of(const Slot& s);
+  // Whether a slot of this process may be changed: a slot's index, on a
+  // board that is still current.
+  bool writable(int index) const;
   QueueWork* work(int slot, std::int64_t queue_id, bool add);
+  // Sets the board up afresh, with a new epoch.
+  void set_up();
+  // Puts counts that are out of bounds right (under the lock).
+  void repair();
 
-  void* base_;
-  std::size_t size_;
+  std::unique_ptr<SharedMapping> mapping_;
+  std::uint32_t epoch_ = 0;  // the board's epoch when mapped
 };
 
 }  // namespace kxqm

@@ -8,51 +8,72 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+
+#include "store/board_faults.h"
+#include "store/store_dir.h"
 
 namespace kxqm {
 
-namespace {
-
-// Opens the file, creating it private to the user, or to the group when
-// its directory is a group's share (set-group-ID and group-writable): every
-// member's processes map the boards of a shared queue manager.  The mode is
-// set again past the umask, which would take the group's rights away.
-int open_board(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return errno == EEXIST ? ::open(path.c_str(), O_RDWR | O_CLOEXEC) : -1;
-  const std::string dir = path.substr(0, path.find_last_of('/') + 1) + ".";
-  struct stat st {};
-  if (stat(dir.c_str(), &st) == 0 && (st.st_mode & S_ISGID) != 0 && (st.st_mode & S_IWGRP) != 0)
-    fchmod(fd, 0660);
-  return fd;
-}
-
-}  // namespace
-
-void* map_shared_file(const std::string& path, std::size_t size, int* locked_fd) {
-  int fd = open_board(path);
+std::unique_ptr<SharedMapping> SharedMapping::open(const StoreDir& dir, const char* name,
+                                                   std::size_t size, bool lock, StoreStatus* status,
+                                                   std::string* problem) {
+  int fd = dir.open_file(name, true, status, problem);
   if (fd < 0) return nullptr;
-  auto fail = [fd] {
-    int error = errno;
+  auto fail = [&](const char* what) {
+    const int error = errno;
     ::close(fd);
+    *status = error == ENOSPC || error == EDQUOT ? StoreStatus::kNoSpace : StoreStatus::kFailed;
+    *problem = dir.path() + "/" + name + ": cannot " + what + ": " + std::strerror(error);
     errno = error;
     return nullptr;
   };
+  // Locked first: another opener must not find the file extended but not
+  // yet set up.
+  if (lock && flock(fd, LOCK_EX) != 0) return fail("lock it");
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return fail("look at it");
+  const bool was_short = static_cast<std::size_t>(st.st_size) < size;
   if (fallocate(fd, 0, 0, static_cast<off_t>(size)) != 0) {
-    struct stat st {};
-    if (errno != EOPNOTSUPP ||
-        (fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) < size &&
-         ftruncate(fd, static_cast<off_t>(size)) != 0))
-      return fail();
+    if (errno != EOPNOTSUPP || (was_short && ftruncate(fd, static_cast<off_t>(size)) != 0))
+      return fail("allocate it");
   }
-  if (locked_fd != nullptr && flock(fd, LOCK_EX) != 0) return fail();
   void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (base == MAP_FAILED) return fail();
-  if (locked_fd != nullptr)
-    *locked_fd = fd;
-  else
+  if (base == MAP_FAILED) return fail("map it");
+  if (!lock) {
     ::close(fd);
-  return base;
+    fd = -1;
+  }
+  *status = StoreStatus::kOk;
+  return std::unique_ptr<SharedMapping>(new SharedMapping(base, size, fd, was_short));
+}
+
+SharedMapping::SharedMapping(void* base, std::size_t size, int fd, bool was_short)
+    : base_(base),
+      size_(size),
+      locked_fd_(fd),
+      entry_(register_board_mapping(base, size)),
+      was_short_(was_short) {}
+
+SharedMapping::~SharedMapping() {
+  unlock();
+  const bool lost = unregister_board_mapping(entry_);
+  // Kept as zeros throughout, no page of it the file's any more.
+  if (lost && keep_if_lost_)
+    mmap(base_, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+  else
+    munmap(base_, size_);
+}
+
+bool SharedMapping::lost() const {
+  return board_mapping_lost(entry_);
+}
+
+void SharedMapping::unlock() {
+  if (locked_fd_ < 0) return;
+  flock(locked_fd_, LOCK_UN);
+  ::close(locked_fd_);
+  locked_fd_ = -1;
 }
 
 }  // namespace kxqm

@@ -2,6 +2,7 @@
 // transactions.
 #include "store/sqlite_db.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -78,12 +79,34 @@ void throw_error(sqlite3* db, int code) {
   throw sql::Failure{out_of_space(db, code) ? StoreStatus::kNoSpace : status_of(code)};
 }
 
-std::unique_ptr<Database> Database::open(const std::string& path, bool create,
-                                         StoreStatus* status) {
+std::unique_ptr<Database> Database::open(const StoreDir& dir, bool create, StoreStatus* status,
+                                         std::string* problem) {
+  // The database and its log files are judged before SQLite opens them;
+  // SQLite itself then refuses a link anywhere on the (resolved) path, and
+  // opens the file without following one, so what it opens is a file of
+  // the directory just judged.
+  struct stat judged {};
+  bool found = false;
+  StoreStatus checked = dir.check_file(kFileName, &found, &judged, problem);
+  for (const char* log : {"store.db-wal", "store.db-shm"}) {
+    struct stat st {};
+    bool exists = false;
+    if (checked == StoreStatus::kOk) checked = dir.check_file(log, &exists, &st, problem);
+  }
+  if (checked != StoreStatus::kOk) {
+    *status = checked;
+    return nullptr;
+  }
+  if (!found && !create) {
+    *status = StoreStatus::kNotFound;
+    return nullptr;
+  }
+  const std::string path = dir.resolved() + "/" + kFileName;
   sqlite3* db = nullptr;
   // Each session's handle is used by one thread at a time, so SQLite's own
   // per-call mutex is not needed.
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW |
+              (create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     const bool no_space = out_of_space(db, rc);
@@ -91,6 +114,15 @@ std::unique_ptr<Database> Database::open(const std::string& path, bool create,
     *status = no_space                ? StoreStatus::kNoSpace
               : rc == SQLITE_CANTOPEN ? StoreStatus::kNotFound
                                       : status_of(rc);
+    return nullptr;
+  }
+  // Swapped between the look and the open: refused all the same.
+  struct stat opened {};
+  if (found && (lstat(path.c_str(), &opened) != 0 || opened.st_dev != judged.st_dev ||
+                opened.st_ino != judged.st_ino)) {
+    sqlite3_close_v2(db);
+    *status = StoreStatus::kNotAuthorized;
+    *problem = dir.path() + "/" + kFileName + ": it was replaced while being opened";
     return nullptr;
   }
   std::unique_ptr<Database> out(new Database(db));

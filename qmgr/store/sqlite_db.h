@@ -17,6 +17,7 @@
 
 #include "store/sql_driver.h"
 #include "store/store.h"
+#include "store/store_dir.h"
 
 namespace kxqm::sqlite {
 
@@ -28,8 +29,12 @@ bool out_of_space(sqlite3* db, int code);
 
 class Database : public sql::Driver {
  public:
-  // Opens an existing database file (create false) or creates it.
-  static std::unique_ptr<Database> open(const std::string& path, bool create, StoreStatus* status);
+  static constexpr const char* kFileName = "store.db";
+  // Opens the database file of the store in dir (create false), or creates
+  // it; its files are judged as store_dir.h says first.  Null with *status
+  // (and *problem, for a file that may not be used) when it cannot.
+  static std::unique_ptr<Database> open(const StoreDir& dir, bool create, StoreStatus* status,
+                                        std::string* problem);
   ~Database() override;
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;

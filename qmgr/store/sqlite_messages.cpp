@@ -218,6 +218,7 @@ void SqliteSession::insert_row(std::int64_t queue_id, std::int64_t state, std::i
 
 StoreStatus SqliteSession::put_message(const NewMessage& m, PutResult* result) {
   if (!sql::identifiers_valid(m)) return StoreStatus::kFailed;
+  if (StoreStatus s = use_boards(); s != StoreStatus::kOk) return s;
   if (m.owner != 0 && on_board(m.owner) && !unit_in_database_) {
     if (held_puts_.size() < kHeldPuts &&
         held_bytes_ + m.data.size() + m.descriptor.size() <= kHeldBytes) {
@@ -229,7 +230,8 @@ StoreStatus SqliteSession::put_message(const NewMessage& m, PutResult* result) {
         StoreStatus admitted = admit(m, t, t.depth + live_->depth_change(m.queue_id), result);
         if (admitted != StoreStatus::kOk) return admitted;
         no_room = !live_->reserve(slot_, m.queue_id, 1);
-        return StoreStatus::kOk;
+        // Lost meanwhile: the place (if any) went with the board.
+        return boards_intact() ? StoreStatus::kOk : board_gone();
       });
       if (s != StoreStatus::kOk || !no_room) {
         if (s == StoreStatus::kOk) {
@@ -356,6 +358,7 @@ StoreStatus SqliteSession::take_message(const MessageQuery& q, TakeMode mode, st
                                         FoundMessage* out) {
   out->expired_seen = false;
   out->held = false;
+  if (StoreStatus s = use_boards(); s != StoreStatus::kOk) return s;
   if (mode == TakeMode::kBrowse) return browse(q, buffer, accept_truncated, out);
   if (!on_board(owner)) return take_in_database(q, mode, owner, buffer, accept_truncated, out);
   if (mode == TakeMode::kRemove) return remove_claimed(q, buffer, accept_truncated, out);
@@ -536,6 +539,8 @@ StoreStatus SqliteSession::take_claimed(const MessageQuery& q, std::span<std::ui
       claim = live_->claim(slot_, q.queue_id, seq);
       unchanged = live_->removals() == removals;
     }
+    // A claim on a board that is gone keeps nobody off the message.
+    if (!boards_intact()) return board_gone();
     if (claim == LiveBoard::Claim::kNoRoom)
       return take_in_database(q, TakeMode::kRemovePending, connection_id_, buffer, accept_truncated,
                               out);
@@ -594,6 +599,7 @@ StoreStatus SqliteSession::remove_claimed(const MessageQuery& q, std::span<std::
         LiveBoard::Lock lock(*live_);
         claim = live_->claim(slot_, q.queue_id, out->seq);
       }
+      if (!boards_intact()) return board_gone();
       if (claim == LiveBoard::Claim::kNoRoom) {
         no_room = true;
         return StoreStatus::kOk;
@@ -620,6 +626,8 @@ StoreStatus SqliteSession::remove_claimed(const MessageQuery& q, std::span<std::
       settled = true;
       out->depth_after += static_cast<std::int32_t>(live_->depth_change(q.queue_id));
     }
+    // The claim kept other getters off only while its board stood.
+    if (!boards_intact()) return board_gone();
     tx.commit();
     return StoreStatus::kOk;
   });
@@ -667,6 +675,8 @@ StoreStatus SqliteSession::take_in_database(const MessageQuery& q, TakeMode mode
       return counted;
     out->depth_after += static_cast<std::int32_t>(live_->depth_change(q.queue_id));
     removed_persistent = mode == TakeMode::kRemove && out->persistent && !out->held;
+    // The board told which messages units of work hold only while it stood.
+    if (!boards_intact()) return board_gone();
     tx.commit();
     live_->note_removal();
     return StoreStatus::kOk;
@@ -707,6 +717,7 @@ void SqliteSession::read_queue_after_get(const Rows& r, FoundMessage* out) {
 StoreStatus SqliteSession::discard_expired(std::int64_t queue_id, std::int64_t now_ms,
                                            std::int64_t hold, std::vector<ExpiredMessage>* out) {
   const std::size_t before = out->size();
+  if (StoreStatus s = use_boards(); s != StoreStatus::kOk) return s;
   return guarded([&] {
     out->resize(before);  // a body run again after a failure starts afresh
     Transaction tx(db_, TxKind::kWrite, Durability::kLazy);
@@ -736,6 +747,7 @@ StoreStatus SqliteSession::discard_expired(std::int64_t queue_id, std::int64_t n
     }
     db_.run("UPDATE OR FAIL queues SET depth = depth - ?2 WHERE id = ?1",
             Params().integer(queue_id).integer(static_cast<std::int64_t>(seqs.size())));
+    if (!boards_intact()) return board_gone();
     tx.commit();
     live_->note_removal();
     return StoreStatus::kOk;
@@ -745,6 +757,10 @@ StoreStatus SqliteSession::discard_expired(std::int64_t queue_id, std::int64_t n
 // Units of work.
 
 StoreStatus SqliteSession::commit(std::int64_t owner) {
+  // A unit whose puts and claims were on boards that are gone cannot be
+  // kept: its messages may have gone to other getters meanwhile.
+  if (StoreStatus s = use_boards(); s != StoreStatus::kOk) return s;
+  if (unit_spoiled_ && owner == registered_id_) return StoreStatus::kFailed;
   const bool held = on_board(owner) && (!held_puts_.empty() || !held_claims_.empty());
   std::map<std::int64_t, std::int64_t> puts;    // per queue
   std::map<std::int64_t, std::int64_t> claims;  // per queue
@@ -822,6 +838,7 @@ StoreStatus SqliteSession::commit(std::int64_t owner) {
       for (const auto& [queue, n] : claims) live_->settle(slot_, queue, static_cast<int>(n));
       settled = true;
     }
+    if (held && !boards_intact()) return board_gone();
     tx.commit();
     return StoreStatus::kOk;
   });
@@ -882,6 +899,10 @@ void SqliteSession::backout_rows(std::int64_t owner, std::vector<std::int64_t>* 
 }
 
 StoreStatus SqliteSession::backout(std::int64_t owner) {
+  // Backed out whatever became of the boards; a look first tells whether
+  // the unit is spoiled.
+  use_boards();
+  if (unit_spoiled_ && owner == registered_id_) return backout_spoiled(owner);
   const bool held = on_board(owner) && (!held_puts_.empty() || !held_claims_.empty());
   std::vector<std::int64_t> restored;
   StoreStatus status = guarded([&] {
@@ -915,6 +936,38 @@ StoreStatus SqliteSession::backout(std::int64_t owner) {
     held_claims_.clear();
   }
   if (owner == connection_id_) unit_in_database_ = false;
+  batch_done(owner);
+  for (std::int64_t q : restored) announce(q);
+  return StoreStatus::kOk;
+}
+
+StoreStatus SqliteSession::backout_spoiled(std::int64_t owner) {
+  std::vector<std::int64_t> restored;
+  StoreStatus status = guarded([&] {
+    restored.clear();
+    Transaction tx(db_, TxKind::kWrite, Durability::kLazy);
+    // As recovery does for a process that died: the claimed messages that
+    // are still there come back with their backout count raised; the held
+    // puts were never written.
+    std::vector<std::int64_t> seqs;
+    for (const HeldClaim& c : held_claims_) {
+      seqs.push_back(c.seq);
+      restored.push_back(c.queue_id);
+    }
+    count_backouts(seqs);
+    backout_rows(owner, &restored);
+    tx.commit();
+    return StoreStatus::kOk;
+  });
+  if (status != StoreStatus::kOk) return status;
+  held_puts_.clear();
+  held_bytes_ = 0;
+  held_claims_.clear();
+  last_unit_gets_ = 0;
+  unit_in_database_ = false;
+  unit_spoiled_ = false;
+  // The next call takes a slot again.
+  renew_due_ = true;
   batch_done(owner);
   for (std::int64_t q : restored) announce(q);
   return StoreStatus::kOk;

@@ -13,9 +13,12 @@ using sql::Rows;
 using sql::Transaction;
 using sql::TxKind;
 
-SqliteSession::SqliteSession(std::unique_ptr<Database> db, std::shared_ptr<WakeBoard> board,
-                             std::shared_ptr<LiveBoard> live)
-    : SqlSession(*db), database_(std::move(db)), board_(std::move(board)), live_(std::move(live)) {}
+SqliteSession::SqliteSession(std::unique_ptr<Database> db, std::shared_ptr<SqliteBoards> boards)
+    : SqlSession(*db), database_(std::move(db)), boards_(std::move(boards)) {
+  const Boards current = boards_->current();
+  board_ = current.wake;
+  live_ = current.live;
+}
 
 SqliteSession::~SqliteSession() {
   // A connection dropped without ending keeps its slot: recovery finds its
@@ -26,7 +29,12 @@ StoreStatus SqliteSession::register_connection(const ProcessIdentity& process,
                                                std::string_view appl_name,
                                                std::int64_t* connection_id) {
   StoreStatus s = SqlSession::register_connection(process, appl_name, connection_id);
-  if (s != StoreStatus::kOk || slot_ != LiveBoard::kNoSlot) return s;
+  if (s != StoreStatus::kOk || registered_id_ != 0) return s;
+  registered_id_ = *connection_id;
+  process_ = process;
+  // Without boards the connection keeps its work in the database until
+  // they are mapped again.
+  if (use_boards() != StoreStatus::kOk) return s;
   LiveBoard::Lock lock(*live_);
   slot_ = live_->attach(*connection_id, process);
   if (slot_ != LiveBoard::kNoSlot) connection_id_ = *connection_id;
@@ -34,14 +42,67 @@ StoreStatus SqliteSession::register_connection(const ProcessIdentity& process,
 }
 
 void SqliteSession::connection_ended(std::int64_t connection_id) {
-  if (connection_id != connection_id_ || slot_ == LiveBoard::kNoSlot) return;
-  LiveBoard::Lock lock(*live_);
-  live_->detach(slot_);
+  if (connection_id != registered_id_) return;
+  registered_id_ = 0;
+  // A slot on a board set up afresh may be someone else's by now.
+  if (slot_ != LiveBoard::kNoSlot && boards_intact()) {
+    LiveBoard::Lock lock(*live_);
+    live_->detach(slot_);
+  }
   slot_ = LiveBoard::kNoSlot;
   connection_id_ = 0;
   held_puts_.clear();
   held_bytes_ = 0;
   held_claims_.clear();
+  unit_spoiled_ = false;
+}
+
+bool SqliteSession::boards_intact() const {
+  board_->mark(0);  // a look: a wake board cut short is found here
+  return !board_->lost() && live_->current();
+}
+
+StoreStatus SqliteSession::use_boards() {
+  if (!renew_due_) {
+    if (boards_intact()) return StoreStatus::kOk;
+    // A connection whose slot went with the board hears of it, too.
+    const bool had_slot =
+        slot_ != LiveBoard::kNoSlot || !held_puts_.empty() || !held_claims_.empty();
+    const bool lost = board_->lost() || live_->lost();
+    give_up_boards();
+    if (lost || had_slot) {
+      renew_due_ = true;
+      return StoreStatus::kFailed;
+    }
+  }
+  return renew_boards();
+}
+
+void SqliteSession::give_up_boards() {
+  if (!held_puts_.empty() || !held_claims_.empty()) unit_spoiled_ = true;
+  slot_ = LiveBoard::kNoSlot;
+  connection_id_ = 0;
+  ahead_.count = 0;
+}
+
+StoreStatus SqliteSession::renew_boards() {
+  if (!boards_intact()) give_up_boards();
+  Boards fresh;
+  std::string problem;
+  StoreStatus s = boards_->renew({board_, live_}, &fresh, &problem);
+  if (s != StoreStatus::kOk) {
+    renew_due_ = true;
+    return s;
+  }
+  board_ = fresh.wake;
+  live_ = fresh.live;
+  renew_due_ = false;
+  if (registered_id_ != 0 && slot_ == LiveBoard::kNoSlot && !unit_spoiled_) {
+    LiveBoard::Lock lock(*live_);
+    slot_ = live_->attach(registered_id_, process_);
+    if (slot_ != LiveBoard::kNoSlot) connection_id_ = registered_id_;
+  }
+  return StoreStatus::kOk;
 }
 
 void SqliteSession::count_backouts(const std::vector<std::int64_t>& seqs) {
@@ -51,6 +112,9 @@ void SqliteSession::count_backouts(const std::vector<std::int64_t>& seqs) {
 }
 
 StoreStatus SqliteSession::recover_abandoned(const LivenessCheck& is_alive, int* recovered) {
+  // Only a call whose failure its caller hears of maps lost boards again.
+  *recovered = 0;
+  if (renew_due_ || !boards_intact()) return StoreStatus::kFailed;
   return guarded([&] {
     *recovered = 0;
     std::vector<std::int64_t> dead;
@@ -130,11 +194,17 @@ void SqliteSession::announce(std::int64_t queue_id) {
 }
 
 std::uint32_t SqliteSession::change_mark(std::int64_t queue_id) {
-  return board_->mark(queue_id);
+  if (renew_due_) renew_boards();
+  // Boards that are gone cannot say when the queue changes: the mark counts
+  // as moved, so that a waiter looks again, and that look reports it.
+  if (!boards_intact()) return ++last_mark_;
+  last_mark_ = board_->mark(queue_id);
+  return last_mark_;
 }
 
 void SqliteSession::wait_for_change(std::int64_t queue_id, std::uint32_t mark,
                                     std::chrono::milliseconds timeout) {
+  if (renew_due_ || !boards_intact()) return;
   board_->wait(queue_id, mark, timeout);
 }
 

@@ -13,6 +13,17 @@
 // board has no room for, and the work of a connection that has no slot,
 // is kept in the database as rows of state 1 (put) and 2 (got) owned by
 // the connection, as the commit, backout and recovery of both kinds know.
+//
+// The boards may be lost under the session (a file cut short) or set up
+// afresh by another process (see live_board.h).  Every call that uses them
+// looks first (use_boards), and those that rely on a claim look again
+// before they commit.  The first call to find them lost, or gone from
+// under work of its unit, fails (kFailed); the next call maps them again
+// and takes a new slot.  A unit of work that held puts or claims on boards
+// gone since is spoiled: other getters may have taken its messages
+// meanwhile, so its commit fails and its backout gives back what it can,
+// as after the crash of its process.  A session that had no slot on a
+// board set up afresh just moves to the new one.
 #pragma once
 
 #include <memory>
@@ -21,6 +32,7 @@
 
 #include "store/live_board.h"
 #include "store/sql_session.h"
+#include "store/sqlite_boards.h"
 #include "store/sqlite_db.h"
 #include "store/wake_board.h"
 
@@ -28,8 +40,7 @@ namespace kxqm::sqlite {
 
 class SqliteSession : public sql::SqlSession {
  public:
-  SqliteSession(std::unique_ptr<Database> db, std::shared_ptr<WakeBoard> board,
-                std::shared_ptr<LiveBoard> live);
+  SqliteSession(std::unique_ptr<Database> db, std::shared_ptr<SqliteBoards> boards);
   ~SqliteSession() override;
 
   StoreStatus register_connection(const ProcessIdentity& process, std::string_view appl_name,
@@ -101,6 +112,31 @@ class SqliteSession : public sql::SqlSession {
   bool on_board(std::int64_t owner) const {
     return slot_ != LiveBoard::kNoSlot && owner == connection_id_;
   }
+  // Whether the boards are as this session found them: neither lost nor
+  // set up afresh since.  Looks at both boards.
+  bool boards_intact() const;
+  // For a call that uses the boards, first: kOk when they may be used.
+  // Boards found not intact for the first time fail this call (kFailed)
+  // when they were lost or the session had a slot on them (whose unit of
+  // work, if it held anything there, is spoiled); the call after maps them
+  // again.  A session without a slot takes them afresh at once.  Another
+  // status when they cannot be mapped again.
+  StoreStatus use_boards();
+  // For a call that finds the boards gone half way: it fails, and the next
+  // call takes them again.
+  StoreStatus board_gone() {
+    renew_due_ = true;
+    return StoreStatus::kFailed;
+  }
+  // Forgets the slot, which is gone with its board; spoils a unit that
+  // held anything on it.
+  void give_up_boards();
+  // Gives up the boards unless intact, then takes the store's current ones,
+  // mapping them again where lost, and a slot on them for the connection
+  // (unless its unit is spoiled).
+  StoreStatus renew_boards();
+  // Backs out a spoiled unit of work without its boards.
+  StoreStatus backout_spoiled(std::int64_t owner);
   // Reads what a put needs of its queue; false when there is no queue.
   bool read_target(std::int64_t queue_id, PutTarget* target);
   // The same, from what this session read last when nothing was committed
@@ -182,11 +218,22 @@ class SqliteSession : public sql::SqlSession {
   bool persistence_hint(std::int64_t queue_id) const;
 
   std::unique_ptr<Database> database_;
+  std::shared_ptr<SqliteBoards> boards_;
   std::shared_ptr<WakeBoard> board_;
   std::shared_ptr<LiveBoard> live_;
-  // The connection registered through this session, and its slot.
+  // The connection registered through this session and its process, the
+  // connection as attached to a slot (0: none), and the slot.
+  std::int64_t registered_id_ = 0;
+  ProcessIdentity process_;
   std::int64_t connection_id_ = 0;
   int slot_ = LiveBoard::kNoSlot;
+  // The boards were found not intact and the call that found it failed:
+  // the next call takes them again.
+  bool renew_due_ = false;
+  // The unit of work held puts or claims on boards that are gone.
+  bool unit_spoiled_ = false;
+  // The last change mark handed out (see change_mark).
+  std::uint32_t last_mark_ = 0;
   std::vector<HeldPut> held_puts_;
   std::size_t held_bytes_ = 0;
   std::vector<HeldClaim> held_claims_;

@@ -1,10 +1,13 @@
 // sqlite_store.h: the SQLite implementation of Store.
 //
 // A queue manager is a directory holding store.db (SQLite in WAL mode), the
-// wake board file (wake_board.h) and the live board file (live_board.h).
-// Every session opens its own database handle, so the threads of a process
-// and the processes of a machine share the store through SQLite's own
-// locking; no write transaction outlives one call.
+// wake board file (wake_board.h) and the live board file (live_board.h),
+// each opened as store_dir.h says: no links, no second names, nobody's
+// files but those the rules allow.  Every session opens its own database
+// handle, so the threads of a process and the processes of a machine
+// share the store through SQLite's own locking; no write transaction
+// outlives one call.  The boards are mapped once for the store and shared
+// by its sessions (sqlite_boards.h).
 #pragma once
 
 #include <memory>
@@ -14,13 +17,15 @@
 
 namespace kxqm {
 
-class LiveBoard;
-class WakeBoard;
+class SqliteBoards;
 
 class SqliteStore : public Store {
  public:
-  // Opens the store kept in directory dir.  kNotFound if there is none.
-  static std::unique_ptr<SqliteStore> open(const std::string& dir, StoreStatus* status);
+  // Opens the store kept in directory dir.  kNotFound if there is none;
+  // kNotAuthorized, with *problem naming the file and what is wrong with
+  // it, when a file of the store may not be used.
+  static std::unique_ptr<SqliteStore> open(const std::string& dir, StoreStatus* status,
+                                           std::string* problem = nullptr);
   // Makes a new store in the empty directory dir for the queue manager qmgr.
   static StoreStatus create(const std::string& dir, const QmgrDefinition& qmgr);
 
@@ -28,10 +33,9 @@ class SqliteStore : public Store {
   std::string last_error() const override { return last_error_; }
 
  private:
-  SqliteStore(std::string dir, std::shared_ptr<WakeBoard> board, std::shared_ptr<LiveBoard> live);
+  SqliteStore(std::string dir, std::shared_ptr<SqliteBoards> boards);
   std::string dir_;
-  std::shared_ptr<WakeBoard> board_;
-  std::shared_ptr<LiveBoard> live_;
+  std::shared_ptr<SqliteBoards> boards_;
   std::string last_error_;
 };
 

@@ -60,7 +60,11 @@ enum class StoreStatus {
   kBusy,       // the store stayed locked by others for too long
   kNoSpace,    // the file system is full
   kDamaged,    // the store is not a usable queue manager store
-  kFailed,     // any other I/O or storage error
+  // A file of the store may not be used: a link, a file with a second
+  // name, or one that someone the rules do not trust owns or may write
+  // (store_dir.h).
+  kNotAuthorized,
+  kFailed,  // any other I/O or storage error
   // The store's server cannot be reached any more, or a statement took too
   // long: the session is closed and its unit of work will be backed out.
   kConnectionBroken,

@@ -12,7 +12,7 @@
 #include <climits>
 #include <ctime>
 
-#include "store/shared_file.h"
+#include "store/store_dir.h"
 
 namespace kxqm {
 
@@ -25,22 +25,20 @@ long futex(void* addr, int op, std::uint32_t value, const timespec* timeout) {
 }
 }  // namespace
 
-std::unique_ptr<WakeBoard> WakeBoard::open(const std::string& path) {
-  const std::size_t size = kSlots * sizeof(Slot);
-  void* base = map_shared_file(path, size);
-  if (base == nullptr) return nullptr;
-  return std::unique_ptr<WakeBoard>(new WakeBoard(base, size));
+std::unique_ptr<WakeBoard> WakeBoard::open(const StoreDir& dir, StoreStatus* status,
+                                           std::string* problem) {
+  auto mapping = SharedMapping::open(dir, kFileName, kSlots * sizeof(Slot), false, status, problem);
+  if (!mapping) return nullptr;
+  return std::unique_ptr<WakeBoard>(new WakeBoard(std::move(mapping)));
 }
 
-WakeBoard::WakeBoard(void* base, std::size_t size) : base_(base), size_(size) {}
+WakeBoard::WakeBoard(std::unique_ptr<SharedMapping> mapping) : mapping_(std::move(mapping)) {}
 
-WakeBoard::~WakeBoard() {
-  munmap(base_, size_);
-}
+WakeBoard::~WakeBoard() = default;
 
 WakeBoard::Slot& WakeBoard::slot(std::int64_t queue_id) const {
   auto index = static_cast<std::uint64_t>(queue_id) % kSlots;
-  return static_cast<Slot*>(base_)[index];
+  return static_cast<Slot*>(mapping_->base())[index];
 }
 
 std::uint32_t WakeBoard::mark(std::int64_t queue_id) const {
@@ -48,10 +46,11 @@ std::uint32_t WakeBoard::mark(std::int64_t queue_id) const {
 }
 
 void WakeBoard::wait(std::int64_t queue_id, std::uint32_t mark, std::chrono::milliseconds timeout) {
-  if (timeout.count() <= 0) return;
+  if (timeout.count() <= 0 || lost()) return;
   Slot& s = slot(queue_id);
   s.waiters.fetch_add(1, std::memory_order_seq_cst);
-  if (s.counter.load(std::memory_order_seq_cst) == mark) {
+  // Zeros since the add faulted: nobody will ever wake this word.
+  if (s.counter.load(std::memory_order_seq_cst) == mark && !lost()) {
     timespec ts{};
     ts.tv_sec = static_cast<time_t>(timeout.count() / 1000);
     ts.tv_nsec = static_cast<long>(timeout.count() % 1000) * 1000000L;

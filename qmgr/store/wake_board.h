@@ -7,6 +7,11 @@
 // the counter (a futex on the shared mapping) until it changes; whoever makes
 // a message available bumps the counter and wakes the sleepers if there are
 // any.  Two queues sharing a slot only cost a spurious wake-up.
+//
+// Any bytes are a board: a counter is only ever compared with itself, and
+// a wrong count of waiters costs a wake-up or a sleep to the end of its
+// slice.  A board cut short under the process is lost (board_faults.h): it
+// reads as zeros from then on, and a wait on it returns at once.
 #pragma once
 
 #include <atomic>
@@ -15,14 +20,20 @@
 #include <memory>
 #include <string>
 
+#include "store/shared_file.h"
+
 namespace kxqm {
+
+class StoreDir;
 
 class WakeBoard {
  public:
-  // Maps the board file at path, creating it with all its blocks if
-  // needed.  Returns null if the file cannot be made, allocated or mapped,
-  // with errno telling why (ENOSPC: the file system is full).
-  static std::unique_ptr<WakeBoard> open(const std::string& path);
+  static constexpr const char* kFileName = "wake";
+  // Maps the board file of the store in dir, creating it with all its
+  // blocks if needed.  Null with *status and *problem as
+  // SharedMapping::open says.
+  static std::unique_ptr<WakeBoard> open(const StoreDir& dir, StoreStatus* status,
+                                         std::string* problem);
   ~WakeBoard();
   WakeBoard(const WakeBoard&) = delete;
   WakeBoard& operator=(const WakeBoard&) = delete;
@@ -32,6 +43,8 @@ class WakeBoard {
   void wait(std::int64_t queue_id, std::uint32_t mark, std::chrono::milliseconds timeout);
   // Moves the slot of queue_id on and wakes its sleepers.
   void announce(std::int64_t queue_id);
+  // Whether the file was cut short under this mapping (found by an access).
+  bool lost() const { return mapping_->lost(); }
 
   static constexpr std::size_t kSlots = 256;
 
@@ -40,11 +53,10 @@ class WakeBoard {
     std::atomic<std::uint32_t> counter;
     std::atomic<std::uint32_t> waiters;
   };
-  WakeBoard(void* base, std::size_t size);
+  explicit WakeBoard(std::unique_ptr<SharedMapping> mapping);
   Slot& slot(std::int64_t queue_id) const;
 
-  void* base_;
-  std::size_t size_;
+  std::unique_ptr<SharedMapping> mapping_;
 };
 
 }  // namespace kxqm

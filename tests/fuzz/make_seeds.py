@@ -116,3 +116,51 @@ write("trigger_fuzz", {
     "data_tm": seed(2, b"TM     2" + trigger_data()[8:]),
     "data_short": seed(2, trigger_data()[:731]),
 })
+
+
+# The live board fuzz target: a switch byte, the live board's bytes and the
+# wake board's (each after a little-endian 16-bit length), then operations
+# of three bytes (see live_board_fuzz.cpp).
+def chunk(data):
+    return struct.pack("<H", len(data)) + data
+
+
+def live_header(slots_used, epoch=0x1234567):
+    # magic, layout, boot id (stamped by the target), lock, slots in use,
+    # epoch, removals: 112 bytes.
+    return (struct.pack("<II", 0x4b584c42, 2) + b"\0" * 48 + b"\0" * 40
+            + struct.pack("<iIQ", slots_used, epoch, 7))
+
+
+def live_slot(connection, pid, queues=(), claims=()):
+    work = b"".join(struct.pack("<qii", q, r, u) for q, r, u in queues)
+    work = work.ljust(8 * 16, b"\0")
+    taken = b"".join(struct.pack("<q", c) for c in claims).ljust(32 * 8, b"\0")
+    return (struct.pack("<qqq", connection, pid, 99) + b"boot".ljust(40, b"\0")
+            + b"host".ljust(72, b"\0") + work + struct.pack("<ii", len(claims), 0) + taken)
+
+
+def ops(*triples):
+    return b"".join(bytes(t) for t in triples)
+
+
+CONNECTION_OPS = ops((0, 1, 5), (4, 0, 3), (6, 0, 9), (2, 0, 3), (3, 1, 3), (8, 0, 9), (10, 0, 9),
+                     (5, 0, 3), (12, 0, 5), (13, 1, 0), (7, 0, 9), (14, 0, 0), (16, 0, 3),
+                     (1, 0, 0))
+write("live_board_fuzz", {
+    "fresh": bytes([0]) + chunk(b"") + chunk(b"") + CONNECTION_OPS,
+    "valid_two_slots": bytes([1]) + chunk(live_header(2) + live_slot(11, 1, [(3, 2, 1)], [1009])
+                                          + live_slot(12, 2, [(4, 1, 0)], [1001, 1002]))
+    + chunk(b"\0" * 2048) + CONNECTION_OPS,
+    "slots_used_huge": bytes([1]) + chunk(live_header(100000) + live_slot(11, 1))
+    + chunk(b"") + CONNECTION_OPS,
+    "claims_beyond": bytes([1]) + chunk(live_header(1) + live_slot(11, 1, [(3, 0x7fffffff, -1)],
+                                                                   list(range(1, 33)))[:-8]
+                                        + struct.pack("<i", 1 << 20))
+    + chunk(b"") + CONNECTION_OPS,
+    "written_under": bytes([1]) + chunk(live_header(1) + live_slot(11, 1)) + chunk(b"")
+    + ops((0, 1, 5), (15, 0, 96), (2, 0, 3), (15, 0, 0x78), (13, 0, 0), (6, 0, 1)),
+    "cut_under": bytes([1]) + chunk(live_header(1) + live_slot(11, 1)) + chunk(b"\1" * 64)
+    + ops((0, 1, 5), (17, 0, 0), (6, 0, 1), (2, 0, 3), (17, 1, 1), (16, 0, 3), (18, 0, 0),
+          (0, 2, 6), (6, 0, 2)),
+})

@@ -137,6 +137,96 @@ TEST_F(EntrySafetyTest, AStepSomeoneElseOwnsOrMayWriteIsRefused) {
   }
 }
 
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A file of the store put in its place by someone who may write the
+// queue manager's directory.
+struct Swapped {
+  const char* file;
+  // Puts something in the place of path; target is a file of the victim.
+  std::function<void(const std::string& path, const std::string& target)> swap;
+  const char* says;
+};
+
+// Each case swaps one file of QM1, then puts the original back.  Before,
+// the boards were opened through links and then extended and overwritten:
+// the victim's own file became a board.
+TEST_F(EntrySafetyTest, AStoreFileThatIsALinkOrSomeoneElsesIsRefusedAndLeftAlone) {
+  auto link_to = [](const std::string& path, const std::string& target) {
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+  };
+  auto copy_as = [](uid_t owner, gid_t group, mode_t mode) {
+    return [owner, group, mode](const std::string& path, const std::string& /*target*/) {
+      std::filesystem::copy_file(path + ".kept", path);
+      ASSERT_EQ(chown(path.c_str(), owner, group), 0);
+      ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    };
+  };
+  const Swapped cases[] = {
+      {"live", link_to, "it is a symbolic link"},
+      {"wake", link_to, "it is a symbolic link"},
+      {"store.db", link_to, "it is a symbolic link"},
+      {"store.db-shm", link_to, "it is a symbolic link"},
+      {"live",
+       [](const std::string& path, const std::string& target) {
+         ASSERT_EQ(link(target.c_str(), path.c_str()), 0);
+       },
+       "it has 2 names (hard links)"},
+      {"live", copy_as(kStranger, 0, 0600), "it belongs to user 4244"},
+      {"wake", copy_as(0, 0, 0666), "every user may write it"},
+      {"store.db", copy_as(0, kShareGroup, 0620), "its group 4243 may write it"},
+  };
+  KXHCONN h = connect_ok();  // makes the database's log files
+  const std::string target = runs_ + "/victims-own";
+  for (const auto& c : cases) {
+    const std::string path = qm1() + "/" + c.file;
+    std::ofstream(target) << "precious";
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    std::filesystem::rename(path, path + ".kept");
+    c.swap(path, target);
+    EXPECT_EQ(connect_as(0, 0), KXRC_NOT_AUTHORIZED) << c.file << ": " << c.says;
+    CommandRun shown = kxqm({"show", "QM1"});
+    EXPECT_EQ(shown.status, 1) << c.file;
+    EXPECT_NE(shown.err.find("refusing queue manager 'QM1': " + path + ": " + c.says),
+              std::string::npos)
+        << shown.err;
+    EXPECT_EQ(file_text(target), "precious") << c.file << ": " << c.says;
+    std::filesystem::remove(path);
+    std::filesystem::rename(path + ".kept", path);
+    ASSERT_EQ(connect_as(0, 0), KXRC_NONE) << c.file << ": " << c.says;
+  }
+  KXLONG cc, reason;
+  KXDISC(&h, &cc, &reason);
+}
+
+// KXQM_HOME may be a link (to another disk, say); the queue manager's own
+// directory may not.
+TEST_F(EntrySafetyTest, TheHomeMayBeALinkTheQueueManagersDirectoryMayNot) {
+  const std::string home_link = runs_ + "/home-link";
+  ASSERT_EQ(symlink(home_.c_str(), home_link.c_str()), 0);
+  setenv("KXQM_HOME", home_link.c_str(), 1);
+  EXPECT_EQ(connect_as(0, 0), KXRC_NONE);
+  EXPECT_EQ(kxqm({"show", "QM1"}).status, 0);
+  setenv("KXQM_HOME", home_.c_str(), 1);
+
+  const std::string elsewhere = runs_ + "/QM1-elsewhere";
+  std::filesystem::rename(qm1(), elsewhere);
+  ASSERT_EQ(symlink(elsewhere.c_str(), qm1().c_str()), 0);
+  EXPECT_EQ(connect_as(0, 0), KXRC_NOT_AUTHORIZED);
+  CommandRun shown = kxqm({"show", "QM1"});
+  EXPECT_EQ(shown.status, 1);
+  EXPECT_NE(shown.err.find(qm1() + ": it is a symbolic link"), std::string::npos) << shown.err;
+  // Deleting it removes the link, never what it leads to.
+  EXPECT_EQ(kxqm({"delete", "QM1", "--force"}).status, 1);
+  EXPECT_TRUE(std::filesystem::exists(elsewhere + "/store.db"));
+  std::filesystem::remove(qm1());
+  std::filesystem::rename(elsewhere, qm1());
+  EXPECT_EQ(connect_as(0, 0), KXRC_NONE);
+}
+
 // A queue manager in the database is reached through its pointer file: one
 // that another user wrote would send connections to a database of theirs.
 TEST_F(EntrySafetyTest, APointerFileOfAnotherUserIsRefused) {
@@ -215,6 +305,24 @@ TEST_F(EntrySafetyTest, AGroupSharesOnPurposeAndASwapIsStillRefused) {
 
   EXPECT_EQ(connect_as(kOtherUser, kShareGroup, "SHARED"), KXRC_NONE);
   EXPECT_EQ(connect_as(kStranger, kStranger, "SHARED"), KXRC_NOT_AUTHORIZED);  // not a member
+
+  // A member swaps the live board for a link to a file of another member,
+  // which the first may not write: that member's next connect is refused,
+  // and the file stays as it was.
+  const std::string victims = runs_ + "/member";
+  ASSERT_EQ(mkdir(victims.c_str(), 0700), 0);
+  ASSERT_EQ(chown(victims.c_str(), kOtherUser, kShareGroup), 0);
+  const std::string own = victims + "/notes";
+  std::ofstream(own) << "the member's own";
+  ASSERT_EQ(chown(own.c_str(), kOtherUser, kShareGroup), 0);
+  ASSERT_EQ(chmod(own.c_str(), 0600), 0);
+  std::filesystem::rename(shared + "/live", shared + "/live.kept");
+  ASSERT_EQ(symlink(own.c_str(), (shared + "/live").c_str()), 0);
+  EXPECT_EQ(connect_as(kOtherUser, kShareGroup, "SHARED"), KXRC_NOT_AUTHORIZED);
+  EXPECT_EQ(file_text(own), "the member's own");
+  std::filesystem::remove(shared + "/live");
+  std::filesystem::rename(shared + "/live.kept", shared + "/live");
+  EXPECT_EQ(connect_as(kOtherUser, kShareGroup, "SHARED"), KXRC_NONE);
 
   // The swap: SHARED replaced by a directory of someone outside the group,
   // whose pointer file names a database of theirs.

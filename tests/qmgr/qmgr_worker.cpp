@@ -12,6 +12,13 @@
 //                                        append the batch number to LOGFILE
 //   hold QM QUEUE                        gets one message under syncpoint,
 //                                        prints "held", and sleeps
+//   await QM QUEUE WAIT_MS               prints "waiting", gets one message
+//                                        waiting up to WAIT_MS, and prints
+//                                        "got DATA" or "reason R"
+//   hold-commit QM QUEUE GOFILE          gets one message under syncpoint,
+//                                        prints "held DATA", waits until
+//                                        GOFILE exists, commits and prints
+//                                        "commit R" (its reason code)
 //   relay QM QUEUE NAME LOGFILE STOPFILE until STOPFILE exists: puts NAME-i
 //                                        and gets one message, each in a unit
 //                                        of work of its own, and logs every
@@ -297,6 +304,35 @@ int main(int argc, char** argv) {
     std::printf("held %s\n", data.c_str());
     std::fflush(stdout);
     for (;;) pause();
+  } else if (job == "await" && argc == 5) {
+    KXHCONN h = connect(argv[2]);
+    KXHOBJ in = open(h, argv[3], KXOO_INPUT_SHARED);
+    std::printf("waiting\n");
+    std::fflush(stdout);
+    KXMD md;
+    kx_init_md(&md);
+    KXGMO gmo;
+    kx_init_gmo(&gmo);
+    gmo.Options = KXGMO_WAIT | KXGMO_NO_SYNCPOINT;
+    gmo.WaitInterval = std::atoi(argv[4]);
+    char buffer[256];
+    KXLONG length = 0, cc, reason;
+    KXGET(h, in, &md, &gmo, sizeof buffer, buffer, &length, &cc, &reason);
+    if (cc == KXCC_OK)
+      std::printf("got %.*s\n", static_cast<int>(length), buffer);
+    else
+      std::printf("reason %d\n", static_cast<int>(reason));
+  } else if (job == "hold-commit" && argc == 5) {
+    KXHCONN h = connect(argv[2]);
+    KXHOBJ in = open(h, argv[3], KXOO_INPUT_SHARED);
+    std::string data;
+    if (!get(h, in, KXGMO_SYNCPOINT, 5000, &data)) return 6;
+    std::printf("held %s\n", data.c_str());
+    std::fflush(stdout);
+    while (!exists(argv[4])) usleep(10 * 1000);
+    KXLONG cc, reason;
+    KXCMIT(h, &cc, &reason);
+    std::printf("commit %d\n", static_cast<int>(reason));
   } else if (job == "relay" && argc == 7) {
     return relay(argv[2], argv[3], argv[4], argv[5], argv[6]);
   } else if (job == "reported" && argc == 6) {
