@@ -48,7 +48,7 @@
 #include "kxic.h"
 #include "pg_baseline.h"
 #include "sqlite_baseline.h"
-#include "store/pg_store.h"
+#include "store/pg/store.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "store/definitions.h"
-#include "store/pg_url.h"
+#include "store/pg/url.h"
 #include "store/store.h"
 
 namespace kxqm::admin {
@@ -26,7 +26,7 @@ struct Result {
 
 // Where a new queue manager keeps its store: embedded (no URL), or in a
 // schema of the PostgreSQL database at url (schema "" for the default one,
-// see pg_url.h).  The URL must not carry a password.
+// see pg/url.h).  The URL must not carry a password.
 struct StorePlace {
   std::string url;
   std::string schema;

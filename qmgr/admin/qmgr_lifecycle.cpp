@@ -22,9 +22,9 @@
 #include "engine/names.h"
 #include "engine/process_identity.h"
 #include "engine/store_location.h"
-#include "store/pg_store.h"
-#include "store/pg_url.h"
-#include "store/sqlite_store.h"
+#include "store/pg/store.h"
+#include "store/pg/url.h"
+#include "store/sqlite/store.h"
 
 namespace kxqm::admin {
 

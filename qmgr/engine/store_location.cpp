@@ -7,9 +7,9 @@
 
 #include <sstream>
 
-#include "store/pg_store.h"
-#include "store/pg_url.h"
-#include "store/sqlite_store.h"
+#include "store/pg/store.h"
+#include "store/pg/url.h"
+#include "store/sqlite/store.h"
 #include "store/store_dir.h"
 
 namespace kxqm {

@@ -11,7 +11,7 @@
 
 #include "kxqm_runner.h"
 #include "qm_fixture.h"
-#include "store/pg_store.h"
+#include "store/pg/store.h"
 
 namespace kxqm::test {
 namespace {

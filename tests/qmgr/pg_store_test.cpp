@@ -3,8 +3,6 @@
 // names, recovering the work of a vanished machine, and the faults of a
 // server that is far away (a statement timing out, the network dropping).
 // The server restarting in the middle of a run is in pg_restart_test.cpp.
-#include "store/pg_store.h"
-
 #include <libpq-fe.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +19,7 @@
 #include "kxqm_runner.h"
 #include "process_util.h"
 #include "qm_fixture.h"
+#include "store/pg/store.h"
 #include "tcp_proxy.h"
 
 namespace kxqm::test {

@@ -14,7 +14,7 @@
 #include "engine/defaults.h"
 #include "engine/names.h"
 #include "engine/store_location.h"
-#include "store/pg_store.h"
+#include "store/pg/store.h"
 
 namespace kxqm::test {
 

@@ -9,7 +9,7 @@
 
 #include "engine/names.h"
 #include "qm_fixture.h"
-#include "store/schema_sql.h"
+#include "store/sql/schema.h"
 
 namespace kxqm::test {
 namespace {
