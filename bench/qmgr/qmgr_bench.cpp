@@ -48,7 +48,7 @@
 #include "kxic.h"
 #include "pg_baseline.h"
 #include "sqlite_baseline.h"
-#include "store/pg/store.h"
+#include "store/open_store.h"
 
 namespace {
 
@@ -221,7 +221,8 @@ int main(int argc, char** argv) {
   std::fputs(consumer_lines.c_str(), stdout);
   if (pg_url != nullptr) {
     std::string ignored;
-    for (const auto& schema : schemas) kxqm::PgStore::drop(pg_url, schema, &ignored);
+    for (const auto& schema : schemas)
+      kxqm::drop_store(kxqm::postgresql_location(pg_url, schema), &ignored);
   }
   std::filesystem::remove_all(dir);
   return 0;

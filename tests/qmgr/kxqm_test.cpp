@@ -11,7 +11,7 @@
 
 #include "kxqm_runner.h"
 #include "qm_fixture.h"
-#include "store/pg/store.h"
+#include "store/open_store.h"
 
 namespace kxqm::test {
 namespace {
@@ -301,7 +301,8 @@ TEST_P(KxqmTest, ShowLeavesOutAQueueManagerDeletedElsewhere) {
   ASSERT_EQ(kxqm({"create", "QM2", "--url", place.url, "--schema", place.schema}).status, 0);
   EXPECT_NE(kxqm({"show", "--names"}).out.find("QM2\n"), std::string::npos);
   std::string error;
-  ASSERT_EQ(PgStore::drop(place.url, place.schema, &error), StoreStatus::kOk) << error;
+  ASSERT_EQ(drop_store(postgresql_location(place.url, place.schema), &error), StoreStatus::kOk)
+      << error;
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"show"}, {"show", "--json"}, {"show", "--names"}}) {
     CommandRun r = kxqm(args);

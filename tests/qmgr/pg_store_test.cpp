@@ -19,7 +19,6 @@
 #include "kxqm_runner.h"
 #include "process_util.h"
 #include "qm_fixture.h"
-#include "store/pg/store.h"
 #include "tcp_proxy.h"
 
 namespace kxqm::test {
@@ -272,8 +271,9 @@ TEST_F(PgStoreTest, WorkOfAVanishedMachineIsRecoveredFromAnyMachine) {
   ASSERT_EQ(put(h, q, "taken by the vanished machine"), kOk);
   StoreLocation where;
   ASSERT_TRUE(read_store_location(qmgr_path(home_, "QM1"), &where));
-  auto store = PgStore::open(where.url, where.schema);
   StoreStatus s;
+  std::unique_ptr<Store> store = open_store(where, &s);
+  ASSERT_TRUE(store);
   std::unique_ptr<StoreSession> far = store->open_session(&s);
   ASSERT_TRUE(far) << store->last_error();
   // Registered from a machine this one knows nothing about.

@@ -1,7 +1,9 @@
 // pg/store.cpp: opening, creating and dropping PostgreSQL queue manager
-// stores.
+// stores, and the PostgreSQL store's driver table for the factory
+// (drivers.h).
 #include "store/pg/store.h"
 
+#include "store/drivers.h"
 #include "store/pg/db.h"
 #include "store/pg/schema.h"
 #include "store/pg/session.h"
@@ -88,3 +90,21 @@ std::unique_ptr<StoreSession> PgStore::open_session(StoreStatus* status, std::st
 }
 
 }  // namespace kxqm
+
+namespace kxqm::drivers {
+
+const ServerDriver* server_driver() {
+  static constexpr ServerDriver kPostgresql{
+      pg::url_problem,
+      pg::schema_problem,
+      pg::default_schema,
+      [](const std::string& url, const std::string& schema) -> std::unique_ptr<Store> {
+        return PgStore::open(url, schema);
+      },
+      PgStore::create,
+      PgStore::drop,
+  };
+  return &kPostgresql;
+}
+
+}  // namespace kxqm::drivers

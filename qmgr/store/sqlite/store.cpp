@@ -1,6 +1,8 @@
-// sqlite/store.cpp: opening and creating SQLite queue manager stores.
+// sqlite/store.cpp: opening and creating SQLite queue manager stores, and
+// the embedded store's entry points for the factory (drivers.h).
 #include "store/sqlite/store.h"
 
+#include "store/drivers.h"
 #include "store/sql/schema.h"
 #include "store/sqlite/boards.h"
 #include "store/sqlite/schema.h"
@@ -63,3 +65,16 @@ std::unique_ptr<StoreSession> SqliteStore::open_session(StoreStatus* status) {
 }
 
 }  // namespace kxqm
+
+namespace kxqm::drivers {
+
+std::unique_ptr<Store> open_embedded(const std::string& dir, StoreStatus* status,
+                                     std::string* problem) {
+  return SqliteStore::open(dir, status, problem);
+}
+
+StoreStatus create_embedded(const std::string& dir, const QmgrDefinition& qmgr) {
+  return SqliteStore::create(dir, qmgr);
+}
+
+}  // namespace kxqm::drivers
