@@ -407,6 +407,10 @@ TEST_F(EmbeddedKxqmTest, UsageErrorsSayWhatWasWrong) {
       {{"watch", "QM1", "--interval", "0"}, {"--interval needs a number of seconds"}},
   };
   for (const auto& c : cases) {
+    // A build without PostgreSQL support refuses every URL alike, with status 1.
+    if (!store_kind_built(StoreLocation::Kind::kPostgresql) &&
+        std::find(c.args.begin(), c.args.end(), "--url") != c.args.end())
+      continue;
     CommandRun r = kxqm(c.args);
     const std::string what = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
     EXPECT_EQ(r.status, 2) << what << ": " << r.err;

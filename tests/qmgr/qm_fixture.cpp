@@ -51,6 +51,8 @@ admin::Result QmBase::create_qmgr(const std::string& name, const std::string& de
 }
 
 void QmBase::SetUp() {
+  if (stores() != "sqlite" && !store_kind_built(StoreLocation::Kind::kPostgresql))
+    GTEST_SKIP() << "this build has no PostgreSQL support";
   if (stores() != "sqlite" && test_pg_url().empty())
     GTEST_SKIP() << "no PostgreSQL server configured: set ZOLKA_TEST_PG_URL (and PGPASSFILE), "
                     "e.g. from scripts/pg_test_server.sh start DIR";
