@@ -30,16 +30,22 @@
 #include <string>
 
 #include "store/pg/session.h"
+#include "store/sql/message_state.h"
 
 namespace kxqm::pg {
 
 using sql::Durability;
+using sql::MessageState;
 using sql::Params;
 using sql::Rows;
 using sql::Transaction;
 using sql::TxKind;
 
 namespace {
+
+const std::string kAvailable = sql::state_sql(MessageState::kAvailable);
+const std::string kPutPending = sql::state_sql(MessageState::kPutPending);
+const std::string kGotPending = sql::state_sql(MessageState::kGotPending);
 
 // Makes the statement's transaction wait for the disk when condition
 // holds, and not otherwise.
@@ -49,7 +55,8 @@ std::string durable_when(const std::string& condition) {
 }
 
 // $1 queue, $2 data length, $3 priority (-1: the queue's default), $4
-// persistence (0 no, 1 yes, 2 the queue's default), $5 state, $6 owner, $7
+// persistence (0 no, 1 yes, 2 the queue's default), $5 state (available or
+// put pending: message_state.h), $6 owner, $7
 // message id, $8 correlation id, $9 expiry, $10 descriptor, $11 data, $12
 // the prefix of notification channels, $13 the connection that holds a
 // persistent message put outside a unit of work until it is finished (null:
@@ -70,19 +77,24 @@ const std::string& put_sql() {
       " r AS (SELECT q.*, CASE WHEN $3 < 0 THEN q.def_priority ELSE $3 END AS priority,"
       " (CASE WHEN $4 = 2 THEN CASE WHEN q.def_persistence = 1 THEN 1 ELSE 0 END"
       " WHEN $4 = 1 THEN 1 ELSE 0 END)::bigint AS persistent,"
-      " ($4 = 1 OR ($4 = 2 AND q.def_persistence = 1)) AND $5 = 0 AND $13 IS NOT NULL AS two_step"
+      " ($4 = 1 OR ($4 = 2 AND q.def_persistence = 1)) AND $5 = " +
+      kAvailable +
+      " AND $13 IS NOT NULL AS two_step"
       " FROM q),"
       " m AS (INSERT INTO messages(queue_id, state, owner, rank, priority, persistent, msg_id,"
       " correl_id, expires_at, descriptor, data)"
-      " SELECT $1, CASE WHEN r.two_step THEN 1 ELSE $5 END,"
+      " SELECT $1, CASE WHEN r.two_step THEN " +
+      kPutPending +
+      " ELSE $5 END,"
       " CASE WHEN r.two_step THEN $13 ELSE $6 END, " +
       sql::rank_sql("r.delivery_sequence", "r.priority") +
       ", r.priority, r.persistent, $7, $8, $9, $10, $11 FROM r RETURNING seq)"
       " SELECT m.seq, r.priority, r.persistent, r.depth_after, r.max_depth, r.trigger_control,"
       " r.depth_high_event, r.depth_high_limit, r.two_step::integer, r.service_interval_event,"
       " r.service_interval, " +
-      durable_when("r.persistent = 1 AND $5 = 0 AND NOT r.two_step") +
-      ", CASE WHEN $5 = 0 AND NOT r.two_step AND r.waiters > 0"
+      durable_when("r.persistent = 1 AND $5 = " + kAvailable + " AND NOT r.two_step") +
+      ", CASE WHEN $5 = " + kAvailable +
+      " AND NOT r.two_step AND r.waiters > 0"
       " THEN pg_notify($12 || $1::text, $1::text) END"
       " FROM r, m";
   return sql;
@@ -90,10 +102,10 @@ const std::string& put_sql() {
 
 // The second statement of a persistent put outside a unit of work: $1
 // seq, $2 the holding connection, $3 the prefix of notification channels.
-constexpr const char* kFinishPutSql =
-    "WITH m AS (UPDATE messages SET state = 0, owner = NULL"
-    " WHERE seq = $1 AND owner = $2 AND state = 1 RETURNING queue_id)"
-    " SELECT pg_notify($3 || queue_id::text, queue_id::text) FROM m";
+constexpr auto kFinishPutSql = sql::statement(
+    "WITH m AS (UPDATE messages SET state = ", MessageState::kAvailable, ", owner = NULL",
+    " WHERE seq = $1 AND owner = $2 AND state = ", MessageState::kPutPending,
+    " RETURNING queue_id)", " SELECT pg_notify($3 || queue_id::text, queue_id::text) FROM m");
 
 // A get that takes the first message it may have, or nothing: it claims
 // the candidate (FOR UPDATE SKIP LOCKED), and removes it (claim false) or
@@ -113,8 +125,9 @@ std::string take_sql(const MessageQuery& q, bool claim) {
   const std::string not_held =
       " AND CASE WHEN $11 = 0 OR octet_length(descriptor) <= $10 THEN true"
       " ELSE (get_byte(descriptor, $10::integer) & $11::integer) = 0 END";
-  const std::string take = claim ? "UPDATE messages SET state = 2, owner = $7" + condition
-                                 : "DELETE FROM messages" + condition + not_held;
+  const std::string take =
+      claim ? "UPDATE messages SET state = " + kGotPending + ", owner = $7" + condition
+            : "DELETE FROM messages" + condition + not_held;
   return "WITH d AS (" + take + " RETURNING " + sql::kCandidateColumns +
          "),"
          " l AS (INSERT INTO ledger(queue_id, connection_id, taken, got) SELECT $1, $7, 1, 1 FROM d"
@@ -160,26 +173,29 @@ const std::string& take_query(const MessageQuery& q, bool claim) {
 // $1 owner, $2 the prefix of notification channels.  Pending puts become
 // available (and are announced), pending gets are deleted.
 const std::string& commit_sql() {
-  static const std::string sql =
-      "WITH a AS (UPDATE messages SET state = 0, owner = NULL WHERE owner = $1 AND state = 1"
-      " RETURNING queue_id, persistent),"
-      " r AS (DELETE FROM messages WHERE owner = $1 AND state = 2 RETURNING persistent),"
-      " n AS (SELECT pg_notify($2 || queue_id::text, queue_id::text)"
-      " FROM (SELECT DISTINCT queue_id FROM a) s)"
-      " SELECT (SELECT count(*) FROM n), " +
-      durable_when(
-          "EXISTS (SELECT 1 FROM a WHERE persistent = 1) OR"
-          " EXISTS (SELECT 1 FROM r WHERE persistent = 1)");
+  static const std::string sql = "WITH a AS (UPDATE messages SET state = " + kAvailable +
+                                 ", owner = NULL WHERE owner = $1 AND state = " + kPutPending +
+                                 " RETURNING queue_id, persistent),"
+                                 " r AS (DELETE FROM messages WHERE owner = $1 AND state = " +
+                                 kGotPending +
+                                 " RETURNING persistent),"
+                                 " n AS (SELECT pg_notify($2 || queue_id::text, queue_id::text)"
+                                 " FROM (SELECT DISTINCT queue_id FROM a) s)"
+                                 " SELECT (SELECT count(*) FROM n), " +
+                                 durable_when(
+                                     "EXISTS (SELECT 1 FROM a WHERE persistent = 1) OR"
+                                     " EXISTS (SELECT 1 FROM r WHERE persistent = 1)");
   return sql;
 }
 
 // $1 owner.  Pending puts are deleted, which lowers depth (in the owner's
 // ledger row); pending gets come back (counted as backed out, and
 // announced), which raises it again (in the queues' rows).
-constexpr const char* kBackoutSql =
-    "WITH del AS (DELETE FROM messages WHERE owner = $1 AND state = 1 RETURNING queue_id),"
-    " res AS (UPDATE messages SET state = 0, owner = NULL, backout_count = backout_count + 1"
-    " WHERE owner = $1 AND state = 2 RETURNING queue_id),"
+constexpr auto kBackoutSql = sql::statement(
+    "WITH del AS (DELETE FROM messages WHERE owner = $1 AND state = ", MessageState::kPutPending,
+    " RETURNING queue_id),", " res AS (UPDATE messages SET state = ", MessageState::kAvailable,
+    ", owner = NULL, backout_count = backout_count + 1",
+    " WHERE owner = $1 AND state = ", MessageState::kGotPending, " RETURNING queue_id),",
     " cb AS (DELETE FROM channel_batches WHERE owner = $1),"
     " dn AS (INSERT INTO ledger(queue_id, connection_id, taken, got)"
     " SELECT queue_id, $1, count(*), 0 FROM del GROUP BY queue_id"
@@ -189,7 +205,7 @@ constexpr const char* kBackoutSql =
     " FOR NO KEY UPDATE),"
     " u AS (UPDATE queues q SET depth = q.depth + up.n FROM up, lk"
     " WHERE q.id = up.queue_id AND lk.id = q.id)"
-    " SELECT queue_id FROM up";
+    " SELECT queue_id FROM up");
 
 }  // namespace
 
@@ -200,7 +216,8 @@ StoreStatus PgSession::put_message(const NewMessage& m, PutResult* result) {
   return guarded([&] {
     Params p;
     p.integer(m.queue_id).integer(static_cast<std::int64_t>(m.data.size())).integer(m.priority);
-    p.integer(m.persistence).integer(visible ? 0 : 1);
+    p.integer(m.persistence)
+        .integer(value_of(visible ? MessageState::kAvailable : MessageState::kPutPending));
     if (visible)
       p.null_integer();
     else
@@ -236,8 +253,8 @@ StoreStatus PgSession::put_message(const NewMessage& m, PutResult* result) {
       result->service_interval = static_cast<std::int32_t>(r.integer(10));
     }
     if (!finish) return StoreStatus::kOk;
-    Rows done =
-        db_.run(kFinishPutSql, Params().integer(result->seq).integer(holder).name(channel_prefix_));
+    Rows done = db_.run(kFinishPutSql.c_str(),
+                        Params().integer(result->seq).integer(holder).name(channel_prefix_));
     return done.next() ? StoreStatus::kOk : StoreStatus::kFailed;
   });
 }
@@ -339,7 +356,7 @@ StoreStatus PgSession::commit(std::int64_t owner) {
 void PgSession::backout_rows(std::int64_t owner) {
   std::vector<std::int64_t> restored;
   {
-    Rows r = db_.run(kBackoutSql, Params().integer(owner));
+    Rows r = db_.run(kBackoutSql.c_str(), Params().integer(owner));
     while (r.next()) restored.push_back(r.integer(0));
   }
   // Announced at the commit of the caller's transaction.

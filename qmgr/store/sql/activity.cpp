@@ -1,9 +1,19 @@
 // sql/activity.cpp: what monitoring reads of a queue, the same SQL on both
 // stores: its counters and the descriptor of its oldest available message,
 // read in one transaction that changes nothing.
+#include "store/sql/message_state.h"
 #include "store/sql/session.h"
 
 namespace kxqm::sql {
+
+namespace {
+
+// The arrival order is the messages' sequence.
+constexpr auto kOldestAvailable = statement(
+    "SELECT descriptor FROM messages WHERE queue_id = ?1 AND state = ", MessageState::kAvailable,
+    " ORDER BY seq LIMIT 1");
+
+}  // namespace
 
 StoreStatus SqlSession::read_activity(std::int64_t queue_id, QueueActivity* out) {
   return guarded([&] {
@@ -22,10 +32,7 @@ StoreStatus SqlSession::read_activity(std::int64_t queue_id, QueueActivity* out)
     }
     out->oldest_descriptor.clear();
     {
-      // The arrival order is the messages' sequence.
-      Rows r = db_.run(
-          "SELECT descriptor FROM messages WHERE queue_id = ?1 AND state = 0 ORDER BY seq LIMIT 1",
-          Params().integer(queue_id));
+      Rows r = db_.run(kOldestAvailable.c_str(), Params().integer(queue_id));
       if (r.next()) {
         const auto descriptor = r.bytes(0);
         out->oldest_descriptor.assign(descriptor.begin(), descriptor.end());

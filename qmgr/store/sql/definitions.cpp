@@ -3,6 +3,7 @@
 #include <string>
 
 #include "store/sql/attributes.h"
+#include "store/sql/message_state.h"
 #include "store/sql/messages.h"
 #include "store/sql/session.h"
 
@@ -22,6 +23,24 @@ const std::string& all_queues_sql() {
   static const std::string sql = queue_select_sql() + " ORDER BY q.name";
   return sql;
 }
+
+// A queue's messages, and those of them that units of work hold (other than
+// ?2's), for deleting it: ?1 queue, ?2 the connection that may hold some.
+constexpr auto kMessagesHeld =
+    statement("SELECT count(*), count(CASE WHEN state <> ", MessageState::kAvailable,
+              " AND owner <> ?2 THEN 1 END) FROM messages WHERE queue_id = ?1");
+// For clearing queue ?1: the handles that use it and its messages units of
+// work hold; its available messages; and a batch of ?2 of them deleted.
+constexpr auto kQueueBusy =
+    statement("SELECT (SELECT count(*) FROM open_handles WHERE queue_id = ?1",
+              " AND (input > 0 OR output <> 0)),",
+              " (SELECT count(*) FROM messages WHERE queue_id = ?1 AND state <> ",
+              MessageState::kAvailable, ")");
+constexpr auto kCountAvailable = statement(
+    "SELECT count(*) FROM messages WHERE queue_id = ?1 AND state = ", MessageState::kAvailable);
+constexpr auto kClearAvailable =
+    statement("DELETE FROM messages WHERE seq IN (SELECT seq FROM messages WHERE queue_id = ?1",
+              " AND state = ", MessageState::kAvailable, " ORDER BY seq LIMIT ?2)");
 
 constexpr const char* kProcessColumns =
     "SELECT id, name, appl_type, appl_id, env_data, user_data, description FROM processes";
@@ -182,10 +201,7 @@ StoreStatus SqlSession::delete_queue(std::int64_t queue_id, bool purge, std::int
       if (open.next() && open.integer(0) > 0) return StoreStatus::kInUse;
     }
     if (except_owner != kAnyOwner) {
-      Rows held = db_.run(
-          "SELECT count(*), count(CASE WHEN state <> 0 AND owner <> ?2 THEN 1 END)"
-          " FROM messages WHERE queue_id = ?1",
-          Params().integer(queue_id).integer(except_owner));
+      Rows held = db_.run(kMessagesHeld.c_str(), Params().integer(queue_id).integer(except_owner));
       held.next();
       if (held.integer(1) > 0 || holds_live_work(queue_id, except_owner))
         return StoreStatus::kInUse;
@@ -209,30 +225,23 @@ StoreStatus SqlSession::clear_queue(std::int64_t queue_id, int* removed,
     id.integer(queue_id);
     if (!db_.run("SELECT 1 FROM queues WHERE id = ?1", id).next()) return StoreStatus::kNotFound;
     {
-      Rows busy = db_.run(
-          "SELECT (SELECT count(*) FROM open_handles WHERE queue_id = ?1"
-          " AND (input > 0 OR output <> 0)),"
-          " (SELECT count(*) FROM messages WHERE queue_id = ?1 AND state <> 0)",
-          id);
+      Rows busy = db_.run(kQueueBusy.c_str(), id);
       busy.next();
       if (busy.integer(0) > 0 || busy.integer(1) > 0 || holds_live_work(queue_id, kAnyOwner))
         return StoreStatus::kInUse;
     }
     std::int64_t total = 0;
     {
-      Rows count = db_.run("SELECT count(*) FROM messages WHERE queue_id = ?1 AND state = 0", id);
+      Rows count = db_.run(kCountAvailable.c_str(), id);
       count.next();
       total = count.integer(0);
     }
     // Messages first, the queue's row last: the order in which gets lock.
     std::int64_t gone = 0;
     for (;;) {
-      const std::int64_t batch = db_.run(
-                                        "DELETE FROM messages WHERE seq IN (SELECT seq FROM"
-                                        " messages WHERE queue_id = ?1 AND state = 0"
-                                        " ORDER BY seq LIMIT ?2)",
-                                        Params().integer(queue_id).integer(kClearBatch))
-                                     .changed();
+      const std::int64_t batch =
+          db_.run(kClearAvailable.c_str(), Params().integer(queue_id).integer(kClearBatch))
+              .changed();
       gone += batch;
       if (batch == 0) break;
       if (progress) progress(gone, total);

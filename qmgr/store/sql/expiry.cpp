@@ -1,12 +1,26 @@
 // sql/expiry.cpp: discarding expired messages, the same SQL on both
 // stores.  Gets and browses only pass over an expired message; the engine
 // then has it removed here, and learns which messages went, for the
-// expiration reports they may ask for.  Held messages (state 2) count as
-// removed, as those of a get under syncpoint do.
+// expiration reports they may ask for.  Held messages (got pending under
+// the hold owner) count as removed, as those of a get under syncpoint do.
+#include "store/sql/message_state.h"
 #include "store/sql/messages.h"
 #include "store/sql/session.h"
 
 namespace kxqm::sql {
+
+namespace {
+
+// ?1 queue, ?2 now; ?3 the hold owner.
+constexpr auto kDiscardExpired =
+    statement("DELETE FROM messages WHERE queue_id = ?1 AND state = ", MessageState::kAvailable,
+              " AND expires_at <= ?2 RETURNING priority, persistent, descriptor, data");
+constexpr auto kHoldExpired =
+    statement("UPDATE messages SET state = ", MessageState::kGotPending, ", owner = ?3",
+              " WHERE queue_id = ?1 AND state = ", MessageState::kAvailable,
+              " AND expires_at <= ?2 RETURNING priority, persistent, descriptor, data");
+
+}  // namespace
 
 StoreStatus SqlSession::discard_expired(std::int64_t queue_id, std::int64_t now_ms,
                                         std::int64_t hold, std::vector<ExpiredMessage>* out) {
@@ -17,15 +31,10 @@ StoreStatus SqlSession::discard_expired(std::int64_t queue_id, std::int64_t now_
     {
       Params p;
       p.integer(queue_id).integer(now_ms);
-      const char* sql =
-          "DELETE FROM messages WHERE queue_id = ?1 AND state = 0 AND expires_at <= ?2"
-          " RETURNING priority, persistent, descriptor, data";
+      const char* sql = kDiscardExpired.c_str();
       if (hold != 0) {
         p.integer(hold);
-        sql =
-            "UPDATE messages SET state = 2, owner = ?3"
-            " WHERE queue_id = ?1 AND state = 0 AND expires_at <= ?2"
-            " RETURNING priority, persistent, descriptor, data";
+        sql = kHoldExpired.c_str();
       }
       Rows r = db_.run(sql, p);
       while (r.next()) out->push_back(read_expired(r, 0));

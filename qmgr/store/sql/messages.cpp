@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 
+#include "store/sql/message_state.h"
+
 namespace kxqm::sql {
 
 namespace {
@@ -27,7 +29,7 @@ std::string build_candidate(DeliveryOrder order, bool by_msg_id, bool by_correl_
   std::string sql = std::string("SELECT ") + columns + (with_queue ? kQueueColumns : "") +
                     " FROM messages" +
                     (with_queue ? " JOIN queues q ON q.id = messages.queue_id" : "") +
-                    " WHERE queue_id = ?1 AND state = 0";
+                    " WHERE queue_id = ?1 AND state = " + state_sql(MessageState::kAvailable);
   if (by_msg_id) sql += " AND msg_id = ?2";
   if (by_correl_id) sql += " AND correl_id = ?3";
   if (pos == Position::kExact) sql += " AND seq = ?5";

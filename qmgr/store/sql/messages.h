@@ -59,6 +59,10 @@ void bind_query(Params* params, const MessageQuery& query);
 // is false (the message must stay where it is).
 bool read_candidate(const Rows& row, int first, std::span<std::uint8_t> buffer,
                     bool accept_truncated, FoundMessage* out);
+// The position just after a message found, to look on from.
+inline QueuePosition position_after(const FoundMessage& m) {
+  return {m.priority, m.seq};
+}
 // Whether a message found at now_ms has expired (it is never delivered).
 inline bool expired(const FoundMessage& m, std::int64_t now_ms) {
   return m.expires_at_ms > 0 && m.expires_at_ms <= now_ms;

@@ -2,6 +2,7 @@
 #include "store/sql/schema.h"
 
 #include "store/sql/attributes.h"
+#include "store/sql/message_state.h"
 
 namespace kxqm::sql {
 
@@ -29,9 +30,8 @@ std::string tables_sql(const ColumnTypes& t) {
                    column_definitions(kQueueTextColumns, (std::string(t.text) + not_null).c_str()));
   // Messages: seq is the arrival order and never handed out twice, so that
   // browse positions and the batch records of channels stay meaningful.
-  // state 0 is available, 1 put under a unit of work not yet committed, 2
-  // got under a unit of work not yet committed; owner is the connection
-  // whose unit of work holds states 1 and 2.  rank orders the queue (see
+  // state is one of message_state.h; owner is the connection whose unit of
+  // work holds a message put or got pending.  rank orders the queue (see
   // messages.h).
   sql += table("messages", std::string("seq ") + t.seq + ", queue_id " + integer + not_null +
                                ", state " + integer + not_null + ", owner " + integer + ", rank " +
@@ -40,14 +40,15 @@ std::string tables_sql(const ColumnTypes& t) {
                                not_null + ", correl_id " + t.bytes + ", expires_at " + integer +
                                ", backout_count " + integer + zero + ", descriptor " + t.bytes +
                                not_null + ", data " + t.bytes + not_null);
-  sql +=
-      "CREATE INDEX messages_in_order ON messages(queue_id, rank, seq) WHERE state = 0;"
-      "CREATE INDEX messages_by_correl_id ON messages(queue_id, correl_id, rank, seq)"
-      " WHERE correl_id IS NOT NULL;"
-      "CREATE INDEX messages_by_owner ON messages(owner) WHERE owner IS NOT NULL;"
-      // Messages that expire, for discarding those that have.
-      "CREATE INDEX messages_expiring ON messages(queue_id, expires_at)"
-      " WHERE expires_at IS NOT NULL;";
+  sql += "CREATE INDEX messages_in_order ON messages(queue_id, rank, seq) WHERE state = " +
+         state_sql(MessageState::kAvailable) +
+         ";"
+         "CREATE INDEX messages_by_correl_id ON messages(queue_id, correl_id, rank, seq)"
+         " WHERE correl_id IS NOT NULL;"
+         "CREATE INDEX messages_by_owner ON messages(owner) WHERE owner IS NOT NULL;"
+         // Messages that expire, for discarding those that have.
+         "CREATE INDEX messages_expiring ON messages(queue_id, expires_at)"
+         " WHERE expires_at IS NOT NULL;";
   // What each connection removed from each queue since it connected, where
   // a store keeps that apart from the queue's row so that competing getters
   // never wait for each other on it: taken lowers the depth, got counts
