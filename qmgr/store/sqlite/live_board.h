@@ -14,16 +14,46 @@
 //   - each slot lists the sequence numbers of the messages it claimed, so
 //     that no other getter takes them and recovery can give them back.
 //
-// Every change is made under the board's lock, a robust mutex in the
-// shared file: the lock of a process that dies while it holds it passes to
-// the next taker (a critical section only changes its owner's own slot, or
-// a dead one's, so nothing half done outlives its owner).  A put checks the
-// queue's depth and reserves its place under the lock, so two puts never
-// take a queue's last place between them.  The order of changes keeps the
-// depth that others read never below the true one: a place is reserved
-// before its message is written and released after the commit that wrote
-// it; a claim stops counting (is settled) before the commit that deletes
-// its message, and is dropped after it.
+// The board keeps these invariants, numbered so that the code that relies
+// on one can cite it:
+//
+//   (1) Every change is made under the board's lock, a robust mutex in the
+//       shared file.  claimed() and removals() may be read without it, as
+//       hints: claim() under the lock decides.
+//   (2) The database's write lock is always taken before the board's lock,
+//       never the other way round.
+//   (3) A put checks the queue's depth and reserves its place under the
+//       lock in one step, so two puts never take a queue's last place
+//       between them; a put that finds no room on its slot holds the lock
+//       until it has committed instead.
+//   (4) A place is reserved before its message is written and released
+//       only after the commit that wrote it (or its rollback): the depth
+//       that others read is never below the true one.
+//   (5) A claim stops counting against its queue's depth (is settled)
+//       before the commit that deletes its message, and is dropped only
+//       after it; a commit that fails counts it again (unsettle).
+//   (6) Whoever removes a message holds its claim until the removal is
+//       committed, or holds the board's lock from its search to its commit
+//       where it removes without one, and counts every removal (a dropped
+//       claim, note_removal).  So a getter that reads removals() before it
+//       reads a message and finds it unchanged once it has claimed that
+//       message knows the message is still there.
+//   (7) A slot is changed only by its connection's process, or by recovery
+//       once that process has ended, and a critical section changes one
+//       slot only: the lock of a process that dies while it holds it
+//       passes to the next taker, and nothing half done outlives its owner
+//       but in its own slot, which recovery empties.
+//   (8) Every count and index read from the board is read once, bounded by
+//       the board's own size, and only then used: the board is shared
+//       memory that other processes, honest or not, may change at any
+//       moment, and no value found there makes this process read or write
+//       outside it (a board whose counts are out of bounds is put right
+//       when it is next opened).
+//   (9) A board that is no longer current (lost, or set up afresh since it
+//       was mapped) is never written through: its slots are no longer this
+//       process's.  A call whose claims or reservations keep others off
+//       looks again before it commits, and fails when the board is gone;
+//       its users map the file again (session.h).
 //
 // A slot belongs to a connection's process; the slots of processes that
 // died are found and emptied by recovery, which raises the backout count
@@ -33,18 +63,8 @@
 // gives it a new epoch, which is how the processes still using the board
 // learn that their slots are gone.  A connection that finds no free slot,
 // or whose slot has no room for more work, keeps its work in the database
-// instead (the rows of state 1 and 2 of messages.cpp).
-//
-// The board is shared memory that other processes, honest or not, may
-// change at any moment: every count and index read from it is read once,
-// bounded by the board's own size, and only then used, so that no value
-// found there makes this process read or write outside the board (a board
-// whose counts are out of bounds is put right when it is next opened).  A
-// board file cut short under the process is lost (board_faults.h); a lost
-// board, or one set up afresh since this object mapped it, is no longer
-// current: changes through it are dropped (its slots are no longer this
-// process's), and its users fail the call that found it so and map the
-// file again (session.h).
+// instead (rows put pending and got pending, unit_of_work.h).  A board
+// file cut short under the process is lost (board_faults.h).
 #pragma once
 
 #include <pthread.h>

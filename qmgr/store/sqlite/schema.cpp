@@ -8,7 +8,7 @@
 namespace kxqm::sqlite {
 
 void create_schema(Database& db, const QmgrDefinition& qmgr) {
-  // Messages are numbered by the store (see messages.cpp); every
+  // Messages are numbered by the store (see puts.cpp); every
   // other number comes from SQLite's own sequence, so that the number of
   // an object that is gone is never given to another.
   static const std::string tables = sql::tables_sql({

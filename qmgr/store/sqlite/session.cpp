@@ -14,7 +14,10 @@ using sql::Transaction;
 using sql::TxKind;
 
 SqliteSession::SqliteSession(std::unique_ptr<Database> db, std::shared_ptr<SqliteBoards> boards)
-    : SqlSession(*db), database_(std::move(db)), boards_(std::move(boards)) {
+    : SqlSession(*db),
+      database_(std::move(db)),
+      boards_(std::move(boards)),
+      queue_rows_(*database_) {
   const Boards current = boards_->current();
   board_ = current.wake;
   live_ = current.live;
@@ -32,6 +35,7 @@ StoreStatus SqliteSession::register_connection(const ProcessIdentity& process,
   if (s != StoreStatus::kOk || registered_id_ != 0) return s;
   registered_id_ = *connection_id;
   process_ = process;
+  unit_.begin_connection();
   // Without boards the connection keeps its work in the database until
   // they are mapped again.
   if (use_boards() != StoreStatus::kOk) return s;
@@ -51,10 +55,7 @@ void SqliteSession::connection_ended(std::int64_t connection_id) {
   }
   slot_ = LiveBoard::kNoSlot;
   connection_id_ = 0;
-  held_puts_.clear();
-  held_bytes_ = 0;
-  held_claims_.clear();
-  unit_spoiled_ = false;
+  unit_.end_connection();
 }
 
 bool SqliteSession::boards_intact() const {
@@ -66,8 +67,7 @@ StoreStatus SqliteSession::use_boards() {
   if (!renew_due_) {
     if (boards_intact()) return StoreStatus::kOk;
     // A connection whose slot went with the board hears of it, too.
-    const bool had_slot =
-        slot_ != LiveBoard::kNoSlot || !held_puts_.empty() || !held_claims_.empty();
+    const bool had_slot = slot_ != LiveBoard::kNoSlot || unit_.holds();
     const bool lost = board_->lost() || live_->lost();
     give_up_boards();
     if (lost || had_slot) {
@@ -79,10 +79,10 @@ StoreStatus SqliteSession::use_boards() {
 }
 
 void SqliteSession::give_up_boards() {
-  if (!held_puts_.empty() || !held_claims_.empty()) unit_spoiled_ = true;
+  unit_.spoil();
   slot_ = LiveBoard::kNoSlot;
   connection_id_ = 0;
-  ahead_.count = 0;
+  ahead_.forget();
 }
 
 StoreStatus SqliteSession::renew_boards() {
@@ -97,18 +97,12 @@ StoreStatus SqliteSession::renew_boards() {
   board_ = fresh.wake;
   live_ = fresh.live;
   renew_due_ = false;
-  if (registered_id_ != 0 && slot_ == LiveBoard::kNoSlot && !unit_spoiled_) {
+  if (registered_id_ != 0 && slot_ == LiveBoard::kNoSlot && !unit_.spoiled()) {
     LiveBoard::Lock lock(*live_);
     slot_ = live_->attach(registered_id_, process_);
     if (slot_ != LiveBoard::kNoSlot) connection_id_ = registered_id_;
   }
   return StoreStatus::kOk;
-}
-
-void SqliteSession::count_backouts(const std::vector<std::int64_t>& seqs) {
-  for (std::int64_t seq : seqs)
-    db_.run("UPDATE messages SET backout_count = backout_count + 1 WHERE seq = ?1 AND state = 0",
-            Params().integer(seq));
 }
 
 StoreStatus SqliteSession::recover_abandoned(const LivenessCheck& is_alive, int* recovered) {
@@ -135,7 +129,8 @@ StoreStatus SqliteSession::recover_abandoned(const LivenessCheck& is_alive, int*
     {
       // What the dead held on the board: their claims come back with their
       // backout counts raised, their reserved places go.  The write lock
-      // comes first, then the board's, as everywhere.
+      // comes first, then the board's (invariant 2), and only the slots of
+      // processes that ended are emptied (invariant 7).
       Transaction tx(db_, TxKind::kWrite, Durability::kLazy);
       {
         LiveBoard::Lock lock(*live_);
