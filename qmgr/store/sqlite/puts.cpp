@@ -101,15 +101,16 @@ void SqliteSession::insert_row(std::int64_t queue_id, MessageState state, std::i
 StoreStatus SqliteSession::put_message(const NewMessage& m, PutResult* result) {
   if (!sql::identifiers_valid(m)) return StoreStatus::kFailed;
   if (StoreStatus s = use_boards(); s != StoreStatus::kOk) return s;
-  if (m.owner != 0 && on_board(m.owner) && !unit_.spilled()) {
+  if (m.owner != 0 && on_board(m.owner)) {
     if (unit_.may_hold(m)) {
       bool no_room = false;
       StoreStatus s = hold_put(m, result, &no_room);
       if (s != StoreStatus::kOk || !no_room) return s;
     }
-    // The unit outgrows the session or its slot: what it holds goes into
-    // the database first, so that its messages keep the order they were
-    // put in.
+    // The unit outgrows the session or its slot, or has spilled already (a
+    // get found no room for its claim): what it holds goes into the
+    // database first, so that its messages keep the order they were put
+    // in.
     if (!unit_.puts().empty()) {
       if (StoreStatus s = spill_held_puts(); s != StoreStatus::kOk) return s;
     }

@@ -28,8 +28,11 @@
 //             goes into the database itself; a get that finds no room for
 //             its claim takes its message as a row (spill).  kEmpty or
 //             kHeld -> kSpilled when nothing else is held.
-//   kBoth     Claims held and rows.  Gets still claim while the slot has
-//             room (hold_claim); puts go into the database from now on.
+//   kBoth     Work held and rows.  Gets still claim while the slot has
+//             room (hold_claim).  Puts go into the database from now on:
+//             puts still held (a get spilled) are written as rows before
+//             the next put (spill_puts), so a unit never has puts both held
+//             and as rows, and its commit keeps their order.
 //   kSpoiled  The unit held puts or claims on boards that are gone
 //             (give_up_boards: spoil): other getters may have taken its
 //             messages.  commit() fails; backout_spoiled() gives back what
