@@ -14,12 +14,6 @@
 
 namespace kxqm::sqlite {
 
-using sql::MessageState;
-using sql::Params;
-using sql::Rows;
-using sql::Transaction;
-using sql::TxKind;
-
 namespace {
 
 constexpr auto kStillAvailable = sql::statement(

@@ -18,13 +18,6 @@
 
 namespace kxqm::sqlite {
 
-using sql::Durability;
-using sql::MessageState;
-using sql::Params;
-using sql::Rows;
-using sql::Transaction;
-using sql::TxKind;
-
 namespace {
 
 // ?1 owner.

@@ -15,13 +15,6 @@
 
 namespace kxqm::sqlite {
 
-using sql::Durability;
-using sql::MessageState;
-using sql::Params;
-using sql::Rows;
-using sql::Transaction;
-using sql::TxKind;
-
 namespace {
 
 // ?1 seq, ?2 owner: the message is hidden in ?2's unit of work.

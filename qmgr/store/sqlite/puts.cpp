@@ -21,12 +21,6 @@
 
 namespace kxqm::sqlite {
 
-using sql::Durability;
-using sql::MessageState;
-using sql::Params;
-using sql::Transaction;
-using sql::TxKind;
-
 namespace {
 
 // The least number the next message may have (see the top of this file).

@@ -7,12 +7,6 @@
 
 namespace kxqm::sqlite {
 
-using sql::Durability;
-using sql::Params;
-using sql::Rows;
-using sql::Transaction;
-using sql::TxKind;
-
 SqliteSession::SqliteSession(std::unique_ptr<Database> db, std::shared_ptr<SqliteBoards> boards)
     : SqlSession(*db),
       database_(std::move(db)),

@@ -50,6 +50,14 @@
 
 namespace kxqm::sqlite {
 
+// The words of the shared SQL, as every file of the session uses them.
+using sql::Durability;
+using sql::MessageState;
+using sql::Params;
+using sql::Rows;
+using sql::Transaction;
+using sql::TxKind;
+
 class SqliteSession : public sql::SqlSession {
  public:
   SqliteSession(std::unique_ptr<Database> db, std::shared_ptr<SqliteBoards> boards);
