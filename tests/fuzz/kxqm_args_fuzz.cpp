@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kxqm_args.h"
+#include "kxqm/args.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> words(1, "kxqm");
