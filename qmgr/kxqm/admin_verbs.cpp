@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "admin/admin.h"
+#include "attribute_options.h"
 #include "channel/channel.h"
 #include "engine/clock.h"
 #include "engine/defaults.h"
@@ -24,11 +25,6 @@
 namespace kxqm::tool {
 
 namespace {
-
-std::string option(const Args& a, const std::string& name) {
-  auto it = a.options.find(name);
-  return it == a.options.end() ? "" : it->second;
-}
 
 int with_qmgr(const std::string& name, const std::function<int(admin::QmgrAdmin&)>& body) {
   std::unique_ptr<admin::QmgrAdmin> qm;
@@ -55,25 +51,12 @@ admin::Result existing_qmgrs(std::vector<std::string>* names) {
   return r;
 }
 
-// What is wrong with --url and --schema as written, before any server is asked.
-std::string place_problem(const Args& a) {
-  if (a.has("--url"))
-    if (std::string p = admin::url_problem(option(a, "--url")); !p.empty()) return "--url: " + p;
-  if (a.has("--schema"))
-    if (std::string p = admin::schema_problem(option(a, "--schema")); !p.empty())
-      return "--schema: " + p;
-  return "";
-}
-
 }  // namespace
 
 int run_create(const Args& a) {
   if (a.has("--schema") && !a.has("--url")) return fail("--schema goes with --url", kUsage);
-  if (a.has("--url") && option(a, "--url").empty())
-    return fail("--url needs a postgresql:// URL", kUsage);
-  if (std::string problem = place_problem(a); !problem.empty()) return fail(problem, kUsage);
-  admin::Result r = admin::create_qmgr(a.words[0], option(a, "--description"),
-                                       {option(a, "--url"), option(a, "--schema")});
+  admin::Result r = admin::create_qmgr(a.words[0], a.text("--description"),
+                                       {a.text("--url"), a.text("--schema")});
   if (!r.ok) return fail(r.error);
   if (a.has("--default")) {
     r = admin::set_default_qmgr(a.words[0]);
@@ -84,10 +67,8 @@ int run_create(const Args& a) {
 }
 
 int run_attach(const Args& a) {
-  if (!a.has("--url") || option(a, "--url").empty())
-    return fail("attach needs --url postgresql://...", kUsage);
-  if (std::string problem = place_problem(a); !problem.empty()) return fail(problem, kUsage);
-  admin::Result r = admin::attach_qmgr(a.words[0], {option(a, "--url"), option(a, "--schema")});
+  if (!a.has("--url")) return fail("attach needs --url postgresql://...", kUsage);
+  admin::Result r = admin::attach_qmgr(a.words[0], {a.text("--url"), a.text("--schema")});
   if (!r.ok) return fail(r.error);
   if (a.has("--default")) {
     r = admin::set_default_qmgr(a.words[0]);
@@ -127,24 +108,12 @@ int run_default(const Args& a) {
 int run_define(const Args& a) {
   std::vector<QueueIntChange> ints;
   std::vector<QueueTextChange> texts;
-  std::string error;
-  if (!queue_changes(a, &ints, &texts, &error)) return fail(error, kUsage);
-  if (!valid_object_name(a.words[1]))
-    return fail(
-        "invalid queue name '" + a.words[1] + "'; use 1 to 48 characters from A-Z a-z 0-9 . _ / %",
-        kUsage);
-  std::string type = a.has("--model") ? "model" : "local";
-  if (auto it = a.options.find("--type"); it != a.options.end()) type = it->second;
-  QueueDefinition q = default_local_queue(a.words[1]);
-  if (type == "model") {
-    q = default_model_queue(a.words[1]);
-  } else if (type == "alias") {
-    q.set(QueueInt::kQueueType, KXQT_ALIAS);
-  } else if (type == "remote") {
-    q.set(QueueInt::kQueueType, KXQT_REMOTE);
-  } else if (type != "local") {
-    return fail("--type needs 'local', 'model', 'alias' or 'remote', not '" + type + "'", kUsage);
-  }
+  queue_changes(a, &ints, &texts);
+  const std::int64_t type = a.number("--type", a.has("--model") ? KXQT_MODEL : KXQT_LOCAL);
+  QueueDefinition q =
+      type == KXQT_MODEL ? default_model_queue(a.words[1]) : default_local_queue(a.words[1]);
+  if (type == KXQT_ALIAS || type == KXQT_REMOTE)
+    q.set(QueueInt::kQueueType, static_cast<std::int32_t>(type));
   for (const auto& c : ints) q.set(c.attribute, c.value);
   for (const auto& c : texts) q.set_text(c.attribute, c.value);
   // Options that do not go together are the command line's fault.
@@ -161,8 +130,7 @@ int run_define(const Args& a) {
 int run_alter(const Args& a) {
   std::vector<QueueIntChange> ints;
   std::vector<QueueTextChange> texts;
-  std::string error;
-  if (!queue_changes(a, &ints, &texts, &error)) return fail(error, kUsage);
+  queue_changes(a, &ints, &texts);
   if (ints.empty() && texts.empty())
     return fail("nothing to change; see 'kxqm alter --help'", kUsage);
   return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
@@ -176,10 +144,8 @@ int run_alter(const Args& a) {
 int run_alter_qmgr(const Args& a) {
   return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
     QmgrDefinition changed = qm.qmgr();
-    bool any = false;
-    std::string error;
-    if (!qmgr_changes(a, &changed, &any, &error)) return fail(error, kUsage);
-    if (!any) return fail("nothing to change; see 'kxqm alter-qmgr --help'", kUsage);
+    if (!qmgr_changes(a, &changed))
+      return fail("nothing to change; see 'kxqm alter-qmgr --help'", kUsage);
     admin::Result r = qm.alter_qmgr(changed);
     if (!r.ok) return fail(r.error);
     std::cout << "altered queue manager " << a.words[0] << "\n";
@@ -189,9 +155,7 @@ int run_alter_qmgr(const Args& a) {
 
 int run_define_process(const Args& a) {
   ProcessDefinition p = default_process(a.words[1]);
-  bool any = false;
-  std::string error;
-  if (!process_changes(a, &p, &any, &error)) return fail(error, kUsage);
+  process_changes(a, &p);
   return with_qmgr(a.words[0], [&](admin::QmgrAdmin& qm) {
     admin::Result r = qm.define_process(p);
     if (!r.ok) return fail(r.error);
@@ -205,10 +169,8 @@ int run_alter_process(const Args& a) {
     ProcessDefinition p;
     admin::Result r = qm.find_process(a.words[1], &p);
     if (!r.ok) return fail(r.error);
-    bool any = false;
-    std::string error;
-    if (!process_changes(a, &p, &any, &error)) return fail(error, kUsage);
-    if (!any) return fail("nothing to change; see 'kxqm alter-process --help'", kUsage);
+    if (!process_changes(a, &p))
+      return fail("nothing to change; see 'kxqm alter-process --help'", kUsage);
     r = qm.alter_process(p);
     if (!r.ok) return fail(r.error);
     std::cout << "altered process " << a.words[1] << " on " << a.words[0] << "\n";
@@ -307,22 +269,9 @@ int run_channel(const Args& a) {
   o.xmit_queue = a.words[1];
   o.dest_qmgr = a.words[2];
   o.name = o.xmit_queue.substr(0, channel::kChannelNameLength);
-  if (auto it = a.options.find("--name"); it != a.options.end()) {
-    if (!valid_object_name(it->second) || it->second.size() > channel::kChannelNameLength)
-      return fail("--name needs 1 to 20 characters from A-Z a-z 0-9 . _ / %", kUsage);
-    o.name = it->second;
-  }
-  std::int32_t n = 0;
-  std::string error;
-  if (auto it = a.options.find("--batch"); it != a.options.end()) {
-    if (!parse_whole_number("--batch", it->second, 1, 10000, &n, &error))
-      return fail(error, kUsage);
-    o.batch_size = n;
-  }
-  if (auto it = a.options.find("--wait"); it != a.options.end()) {
-    if (!parse_whole_number("--wait", it->second, 0, 86400, &n, &error)) return fail(error, kUsage);
-    o.wait = std::chrono::seconds(n);
-  }
+  if (a.has("--name")) o.name = a.text("--name");
+  o.batch_size = static_cast<int>(a.number("--batch", o.batch_size));
+  if (a.has("--wait")) o.wait = std::chrono::seconds(a.number("--wait", 0));
   for (const auto& q : {o.source_qmgr, o.dest_qmgr, o.xmit_queue})
     if (!valid_object_name(q))
       return fail("invalid name '" + q + "'; use 1 to 48 characters from A-Z a-z 0-9 . _ / %",
@@ -340,11 +289,7 @@ int run_channel(const Args& a) {
     return fail("--retry goes with --continuous", kUsage);
   if (a.has("--continuous")) {
     if (a.has("--wait")) return fail("--continuous waits for ever; leave out --wait", kUsage);
-    std::int64_t retry_ms = 10000;
-    if (auto it = a.options.find("--retry"); it != a.options.end())
-      if (!parse_seconds("--retry", it->second, 100, 3600 * 1000, &retry_ms, &error))
-        return fail(error, kUsage);
-    return run_continuous_channel(o, retry_ms);
+    return run_continuous_channel(o, a.number("--retry", 10000));
   }
   if (o.wait.count() > 0) {
     catch_stop_signals();

@@ -1,4 +1,4 @@
-// args.cpp: command line parsing and the queue attribute options.
+// args.cpp: command line parsing.
 #include "args.h"
 
 #include <getopt.h>
@@ -8,10 +8,6 @@
 #include <deque>
 #include <map>
 #include <string_view>
-
-#include "engine/defaults.h"
-#include "engine/names.h"
-#include "kxic.h"
 
 namespace kxqm::tool {
 
@@ -39,113 +35,6 @@ bool parse_number(const std::string& option, const std::string& text, std::int64
   return true;
 }
 
-// One of a list of words, meaning its position in the list.
-bool parse_choice(const std::string& option, const std::string& text,
-                  const std::vector<const char*>& words, std::int32_t* out, std::string* error) {
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (text == words[i]) {
-      *out = static_cast<std::int32_t>(i);
-      return true;
-    }
-  }
-  std::string list;
-  for (std::size_t i = 0; i < words.size(); ++i)
-    list += (i == 0 ? "'" : i + 1 == words.size() ? " or '" : ", '") + std::string(words[i]) + "'";
-  *error = option + " needs " + list + ", not '" + text + "'";
-  return false;
-}
-
-struct NumberOption {
-  const char* name;
-  QueueInt attribute;
-  std::int64_t lo;
-  std::int64_t hi;
-};
-
-struct ChoiceOption {
-  const char* name;
-  QueueInt attribute;
-  std::vector<const char*> words;  // the value of each word is its position
-};
-
-struct NameOption {
-  const char* name;
-  QueueText attribute;
-};
-
-const NumberOption kNumberOptions[] = {
-    {"--max-depth", QueueInt::kMaxDepth, 0, kMaxDepthLimit},
-    {"--max-msg-length", QueueInt::kMaxMsgLength, 0, kMaxMsgLengthLimit},
-    {"--priority", QueueInt::kDefPriority, 0, kMaxPriority},
-    {"--trigger-depth", QueueInt::kTriggerDepth, 1, kMaxDepthLimit},
-    {"--trigger-priority", QueueInt::kTriggerMsgPriority, 0, kMaxPriority},
-    {"--depth-high-limit", QueueInt::kDepthHighLimit, 0, 100},
-    {"--depth-low-limit", QueueInt::kDepthLowLimit, 0, 100},
-    {"--service-interval", QueueInt::kServiceInterval, 0, kMaxServiceInterval},
-};
-
-// Values are given in the order of the attribute's 0, 1 and so on.
-const ChoiceOption kChoiceOptions[] = {
-    {"--persistent", QueueInt::kDefPersistence, {"no", "yes"}},
-    {"--sequence", QueueInt::kDeliverySequence, {"priority", "fifo"}},
-    {"--get", QueueInt::kInhibitGet, {"enabled", "inhibited"}},
-    {"--put", QueueInt::kInhibitPut, {"enabled", "inhibited"}},
-    {"--shareable", QueueInt::kShareability, {"no", "yes"}},
-    {"--trigger", QueueInt::kTriggerControl, {"off", "on"}},
-    {"--trigger-type", QueueInt::kTriggerType, {"none", "first", "every", "depth"}},
-    {"--usage", QueueInt::kUsage, {"normal", "transmission"}},
-    {"--depth-high-event", QueueInt::kDepthHighEvent, {"disabled", "enabled"}},
-    {"--depth-low-event", QueueInt::kDepthLowEvent, {"disabled", "enabled"}},
-    {"--depth-max-event", QueueInt::kDepthMaxEvent, {"disabled", "enabled"}},
-    {"--service-interval-event", QueueInt::kServiceIntervalEvent, {"none", "high", "ok"}},
-};
-
-// Options naming other objects; an empty value clears the name.
-const NameOption kNameOptions[] = {
-    {"--initiation-queue", QueueText::kInitiationQueue},
-    {"--process", QueueText::kProcessName},
-    {"--base", QueueText::kBaseQueueName},
-    {"--remote-queue", QueueText::kRemoteQueueName},
-    {"--remote-qmgr", QueueText::kRemoteQmgrName},
-    {"--xmit-queue", QueueText::kXmitQueueName},
-};
-
-struct QmgrEventOption {
-  const char* name;
-  QmgrInt attribute;
-};
-
-const QmgrEventOption kQmgrEventOptions[] = {
-    {"--inhibit-events", QmgrInt::kInhibitEvent},
-    {"--local-events", QmgrInt::kLocalEvent},
-    {"--remote-events", QmgrInt::kRemoteEvent},
-    {"--performance-events", QmgrInt::kPerformanceEvent},
-    {"--channel-events", QmgrInt::kChannelEvent},
-    {"--start-stop-events", QmgrInt::kStartStopEvent},
-};
-
-bool check_name(const std::string& option, const std::string& value, std::string* error) {
-  if (value.empty() || valid_object_name(value)) return true;
-  *error =
-      option + " needs a name of 1 to 48 characters from A-Z a-z 0-9 . _ / %, not '" + value + "'";
-  return false;
-}
-
-// Free text: length limit, no control characters.
-bool check_text(const std::string& option, const std::string& value, std::size_t limit,
-                std::string* error) {
-  if (value.size() > limit) {
-    *error = option + " takes at most " + std::to_string(limit) + " characters";
-    return false;
-  }
-  if (std::any_of(value.begin(), value.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-    *error = option + " cannot hold control characters";
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool parse_whole_number(const std::string& option, const std::string& text, std::int64_t lo,
@@ -153,19 +42,20 @@ bool parse_whole_number(const std::string& option, const std::string& text, std:
   return parse_number(option, text, lo, hi, out, error);
 }
 
+std::string decimal_seconds(std::int64_t ms) {
+  std::string s = std::to_string(ms / 1000);
+  if (ms % 1000 != 0) {
+    std::string frac = std::to_string(1000 + ms % 1000).substr(1);
+    while (frac.back() == '0') frac.pop_back();
+    s += "." + frac;
+  }
+  return s;
+}
+
 bool parse_seconds(const std::string& option, const std::string& text, std::int64_t lo_ms,
                    std::int64_t hi_ms, std::int64_t* ms, std::string* error) {
-  auto seconds = [](std::int64_t v) {
-    std::string s = std::to_string(v / 1000);
-    if (v % 1000 != 0) {
-      std::string frac = std::to_string(1000 + v % 1000).substr(1);
-      while (frac.back() == '0') frac.pop_back();
-      s += "." + frac;
-    }
-    return s;
-  };
-  const std::string problem = option + " needs a number of seconds from " + seconds(lo_ms) +
-                              " to " + seconds(hi_ms) + ", not '" + text + "'";
+  const std::string problem = option + " needs a number of seconds from " + decimal_seconds(lo_ms) +
+                              " to " + decimal_seconds(hi_ms) + ", not '" + text + "'";
   const std::size_t dot = text.find('.');
   const std::string whole = text.substr(0, dot);
   const std::string frac = dot == std::string::npos ? "" : text.substr(dot + 1);
@@ -311,126 +201,19 @@ bool parse_args(int argc, char** argv, int first, const OptionSpec& spec, Args* 
   return true;
 }
 
-const std::vector<std::string>& queue_option_names() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> v;
-    for (const auto& o : kNumberOptions) v.push_back(o.name);
-    for (const auto& o : kChoiceOptions) v.push_back(o.name);
-    for (const auto& o : kNameOptions) v.push_back(o.name);
-    v.push_back("--description");
-    v.push_back("--trigger-data");
-    return v;
-  }();
-  return names;
+OptionSpec spec_of(const OptionRows& rows) {
+  OptionSpec spec;
+  for (const OptionRow* row : rows)
+    (row->form == ValueForm::kFlag ? spec.flags : spec.with_value).push_back(row->name);
+  spec.flags.push_back(help_option().name);
+  return spec;
 }
 
-bool queue_changes(const Args& args, std::vector<QueueIntChange>* ints,
-                   std::vector<QueueTextChange>* texts, std::string* error) {
-  for (const auto& o : kNumberOptions) {
-    auto it = args.options.find(o.name);
-    if (it == args.options.end()) continue;
-    std::int32_t v;
-    if (!parse_number(o.name, it->second, o.lo, o.hi, &v, error)) return false;
-    ints->push_back({o.attribute, v});
-  }
-  for (const auto& o : kChoiceOptions) {
-    auto it = args.options.find(o.name);
-    if (it == args.options.end()) continue;
-    std::int32_t v;
-    if (!parse_choice(o.name, it->second, o.words, &v, error)) return false;
-    ints->push_back({o.attribute, v});
-  }
-  for (const auto& o : kNameOptions) {
-    auto it = args.options.find(o.name);
-    if (it == args.options.end()) continue;
-    if (!check_name(o.name, it->second, error)) return false;
-    texts->push_back({o.attribute, it->second});
-  }
-  for (const char* o : {"--description", "--trigger-data"}) {
-    auto it = args.options.find(o);
-    if (it == args.options.end()) continue;
-    if (!check_text(o, it->second, 64, error)) return false;
-    texts->push_back({o[2] == 'd' ? QueueText::kDescription : QueueText::kTriggerData, it->second});
-  }
-  return true;
-}
-
-const std::vector<std::string>& qmgr_option_names() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> v = {"--description", "--dead-letter-queue", "--default-xmit-queue"};
-    for (const auto& o : kQmgrEventOptions) v.push_back(o.name);
-    return v;
-  }();
-  return names;
-}
-
-bool qmgr_changes(const Args& args, QmgrDefinition* qmgr, bool* changed, std::string* error) {
-  *changed = false;
-  for (const auto& o : kQmgrEventOptions) {
-    auto it = args.options.find(o.name);
-    if (it == args.options.end()) continue;
-    std::int32_t v;
-    if (!parse_choice(o.name, it->second, {"disabled", "enabled"}, &v, error)) return false;
-    qmgr->set(o.attribute, v);
-    *changed = true;
-  }
-  struct Text {
-    const char* option;
-    QmgrText attribute;
-    bool is_name;
-  };
-  for (const Text& t : {Text{"--description", QmgrText::kDescription, false},
-                        Text{"--dead-letter-queue", QmgrText::kDeadLetterQueue, true},
-                        Text{"--default-xmit-queue", QmgrText::kDefXmitQueue, true}}) {
-    auto it = args.options.find(t.option);
-    if (it == args.options.end()) continue;
-    if (t.is_name ? !check_name(t.option, it->second, error)
-                  : !check_text(t.option, it->second, 64, error))
-      return false;
-    qmgr->set_text(t.attribute, it->second);
-    *changed = true;
-  }
-  return true;
-}
-
-const std::vector<std::string>& process_option_names() {
-  static const std::vector<std::string> names = {"--appl-type", "--appl-id", "--env-data",
-                                                 "--user-data", "--description"};
-  return names;
-}
-
-bool process_changes(const Args& args, ProcessDefinition* process, bool* changed,
-                     std::string* error) {
-  *changed = false;
-  if (auto it = args.options.find("--appl-type"); it != args.options.end()) {
-    std::int32_t v;
-    if (it->second == "posix") {
-      process->appl_type = KXAT_POSIX;
-    } else if (it->second == "script") {
-      process->appl_type = KXAT_SCRIPT;
-    } else if (parse_number("--appl-type", it->second, 0, KXAT_USER_LAST, &v, error)) {
-      process->appl_type = v;
-    } else {
-      *error = "--appl-type needs 'posix', 'script' or a number from 0 to " +
-               std::to_string(KXAT_USER_LAST) + ", not '" + it->second + "'";
-      return false;
-    }
-    *changed = true;
-  }
-  struct Text {
-    const char* option;
-    std::string ProcessDefinition::*field;
-    std::size_t limit;
-  };
-  for (const Text& t : {Text{"--appl-id", &ProcessDefinition::appl_id, 256},
-                        Text{"--env-data", &ProcessDefinition::env_data, 128},
-                        Text{"--user-data", &ProcessDefinition::user_data, 128},
-                        Text{"--description", &ProcessDefinition::description, 64}}) {
-    auto it = args.options.find(t.option);
-    if (it == args.options.end()) continue;
-    if (!check_text(t.option, it->second, t.limit, error)) return false;
-    process->*t.field = it->second;
-    *changed = true;
+bool read_values(const OptionRows& rows, Args* args, std::string* error) {
+  for (const auto& [name, given] : args->options) {
+    const OptionRow* row = find_row(rows, name);
+    if (row == nullptr) continue;  // --help
+    if (!read_value(*row, given, &args->values[name], error)) return false;
   }
   return true;
 }

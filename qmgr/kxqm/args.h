@@ -1,15 +1,14 @@
-// args.h: reading the command line of kxqm: positional words,
-// --options with values, and the queue attribute options shared by
-// define and alter.
+// args.h: reading the command line of kxqm: positional words and
+// --options with values, then the values by the options' rows
+// (option_row.h).
 #pragma once
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "admin/admin.h"
+#include "option_row.h"
 
 namespace kxqm::tool {
 
@@ -17,7 +16,19 @@ namespace kxqm::tool {
 struct Args {
   std::vector<std::string> words;
   std::map<std::string, std::string> options;  // flags map to ""
+  std::map<std::string, OptionValue> values;   // the options' values as read_values read them
   bool has(const std::string& name) const { return options.count(name) != 0; }
+  // The number read for option name (see OptionValue), or fallback when it
+  // was not given.
+  std::int64_t number(const std::string& name, std::int64_t fallback) const {
+    auto it = values.find(name);
+    return it == values.end() ? fallback : it->second.number;
+  }
+  // The text given for option name; "" when it was not given.
+  std::string text(const std::string& name) const {
+    auto it = options.find(name);
+    return it == options.end() ? "" : it->second;
+  }
 };
 
 // What a verb accepts: options that take a value and plain flags.
@@ -48,19 +59,16 @@ bool parse_whole_number(const std::string& option, const std::string& text, std:
 bool parse_seconds(const std::string& option, const std::string& text, std::int64_t lo_ms,
                    std::int64_t hi_ms, std::int64_t* ms, std::string* error);
 
-// The options of define and alter.
-const std::vector<std::string>& queue_option_names();
-// Turns the queue options present in args into attribute changes.
-bool queue_changes(const Args& args, std::vector<QueueIntChange>* ints,
-                   std::vector<QueueTextChange>* texts, std::string* error);
+// Milliseconds as seconds with the decimals they need: "2", "0.25".
+std::string decimal_seconds(std::int64_t ms);
 
-// The options of alter-qmgr, applied to *qmgr; *changed tells whether any was given.
-const std::vector<std::string>& qmgr_option_names();
-bool qmgr_changes(const Args& args, QmgrDefinition* qmgr, bool* changed, std::string* error);
+// The parser's view of rows: which take a value and which do not, with
+// --help, which every command takes.
+OptionSpec spec_of(const OptionRows& rows);
 
-// The options of define-process and alter-process, applied to *process.
-const std::vector<std::string>& process_option_names();
-bool process_changes(const Args& args, ProcessDefinition* process, bool* changed,
-                     std::string* error);
+// Reads the value of every option in args->options by its row among rows
+// into args->values; false with a one-line message in *error at the first
+// that its row refuses.
+bool read_values(const OptionRows& rows, Args* args, std::string* error);
 
 }  // namespace kxqm::tool

@@ -1,78 +1,23 @@
 // commands.cpp: the table of kxqm's commands: for each its section,
-// name, usage line, help text, options and how many words it takes.  The
-// general help, each command's help, the manual page and the shell
-// completion are all written from this one table, so they cannot drift.
+// name, usage line, help text, the rows of its options and how many words
+// it takes.  The general help, each command's help, the manual page and the
+// shell completion are all written from this one table and the rows, so
+// they cannot drift.
 #include "commands.h"
 
+#include "attribute_options.h"
+#include "command_options.h"
 #include "engine/names.h"
+#include "option_lines.h"
 #include "verbs.h"
 
 namespace kxqm::tool {
 
 namespace {
 
-const char* const kQueueOptionsHelp =
-    "  --max-depth N          most messages the queue holds (0-999999999, default 5000)\n"
-    "  --max-msg-length N     longest message in bytes (0-104857600, default 4194304)\n"
-    "  --priority N           default message priority (0-9, default 0)\n"
-    "  --persistent yes|no    whether messages are persistent by default (default no)\n"
-    "  --sequence priority|fifo  delivery order (default priority)\n"
-    "  --get enabled|inhibited   whether gets are allowed\n"
-    "  --put enabled|inhibited   whether puts are allowed\n"
-    "  --shareable yes|no     whether several handles may get from it at once\n"
-    "  --trigger on|off       trigger control\n"
-    "  --trigger-type first|every|depth|none  when a trigger message is sent\n"
-    "  --trigger-depth N      trigger depth (1-999999999)\n"
-    "  --trigger-priority N   lowest message priority that triggers (0-9)\n"
-    "  --trigger-data TEXT    trigger data (at most 64 characters)\n"
-    "  --initiation-queue Q   queue that receives the trigger messages\n"
-    "  --process NAME         process definition named in the trigger messages\n"
-    "  --usage normal|transmission  transmission queues hold messages for other\n"
-    "                         queue managers\n"
-    "  --base Q               alias queues: the queue the alias stands for\n"
-    "  --remote-queue Q       remote queues: the queue's name on the other queue manager\n"
-    "  --remote-qmgr QM       remote queues: the queue manager that holds it\n"
-    "  --xmit-queue Q         remote queues: the transmission queue (default: the\n"
-    "                         queue named after QM, else the default one)\n"
-    "  --depth-high-event enabled|disabled  an event when the depth reaches the high limit\n"
-    "  --depth-high-limit PERCENT  the high limit, in percent of the maximum depth\n"
-    "  --depth-low-event enabled|disabled   an event when the depth falls to the low limit\n"
-    "  --depth-low-limit PERCENT   the low limit, in percent of the maximum depth\n"
-    "  --depth-max-event enabled|disabled   an event when the queue is full\n"
-    "  --service-interval MS  how long a message may wait for a getter, in\n"
-    "                         milliseconds (0-999999999)\n"
-    "  --service-interval-event high|ok|none  the service interval event watched for:\n"
-    "                         high when a message waited longer, ok when a get\n"
-    "                         after that is within it; each switches to the other\n"
-    "  --description TEXT     description (at most 64 characters)\n";
-
-const char* const kQmgrOptionsHelp =
-    "  --description TEXT         description (at most 64 characters)\n"
-    "  --dead-letter-queue Q      where undeliverable messages go ('' for none)\n"
-    "  --default-xmit-queue Q     transmission queue for queue managers that have\n"
-    "                             none of their own name ('' for none)\n"
-    "  --inhibit-events enabled|disabled      gets and puts refused as inhibited\n"
-    "  --local-events enabled|disabled        opens of unknown names\n"
-    "  --remote-events enabled|disabled       remote queues that cannot be resolved\n"
-    "  --performance-events enabled|disabled  queue full, depth high and low\n"
-    "  --channel-events enabled|disabled      channels started and stopped\n"
-    "  --start-stop-events enabled|disabled   the queue manager started and stopped\n";
-
-const char* const kProcessOptionsHelp =
-    "  --appl-type posix|script|N  how a trigger monitor starts the application\n"
-    "  --appl-id TEXT         the application to start (at most 256 characters)\n"
-    "  --env-data TEXT        environment data (at most 128 characters)\n"
-    "  --user-data TEXT       user data (at most 128 characters)\n"
-    "  --description TEXT     description (at most 64 characters)\n";
-
-std::vector<std::string> with_type(std::vector<std::string> options) {
-  options.push_back("--type");
-  return options;
-}
-
-std::vector<std::string> with_help(std::vector<std::string> flags) {
-  flags.push_back("--help");
-  return flags;
+OptionRows with(OptionRows rows, const OptionRows& more) {
+  rows.insert(rows.end(), more.begin(), more.end());
+  return rows;
 }
 
 }  // namespace
@@ -85,14 +30,8 @@ const std::vector<Command>& commands() {
        "Creates queue manager QM with its system queues.  Without --url it keeps\n"
        "its queues in a file under the home directory, for the processes of this\n"
        "machine; with --url in a schema of its own in a PostgreSQL database, for\n"
-       "processes on every machine that attaches it.\n"
-       "  --url URL              the database, as postgresql://USER@HOST:PORT/DB; the\n"
-       "                         URL must not carry a password: libpq takes it from\n"
-       "                         ~/.pgpass (or PGPASSFILE) or PGPASSWORD\n"
-       "  --schema NAME          the schema to create (default kxqm_ and QM in lower case)\n"
-       "  --description TEXT     description (at most 64 characters)\n"
-       "  --default              make it the default queue manager\n",
-       {{"--description", "--url", "--schema"}, with_help({"--default"})},
+       "processes on every machine that attaches it.\n",
+       {&kCreateUrl, &kCreateSchema, &kDescriptionOption, &kDefaultOption},
        1,
        1,
        run_create},
@@ -100,11 +39,8 @@ const std::vector<Command>& commands() {
        "attach",
        "kxqm attach QM --url postgresql://... [--schema NAME] [--default]",
        "Makes queue manager QM, created on another machine in a PostgreSQL\n"
-       "database, known on this one: programs here can then connect to it.\n"
-       "  --url URL              the database (no password in it; see create)\n"
-       "  --schema NAME          its schema, if it was created with --schema\n"
-       "  --default              make it the default queue manager\n",
-       {{"--url", "--schema"}, with_help({"--default"})},
+       "database, known on this one: programs here can then connect to it.\n",
+       {&kAttachUrl, &kAttachSchema, &kDefaultOption},
        1,
        1,
        run_attach},
@@ -113,7 +49,7 @@ const std::vector<Command>& commands() {
        "kxqm detach QM",
        "Forgets queue manager QM on this machine; it stays in its database for\n"
        "every other machine (use delete to remove it for all).\n",
-       {{}, with_help({})},
+       {},
        1,
        1,
        run_detach},
@@ -121,10 +57,8 @@ const std::vector<Command>& commands() {
        "delete",
        "kxqm delete QM [--force]",
        "Deletes queue manager QM with all its queues and messages; one in a\n"
-       "PostgreSQL database goes for every machine (its schema is dropped).\n"
-       "  --force                delete it even while applications are connected;\n"
-       "                         an embedded one is not opened, however damaged\n",
-       {{}, with_help({"--force"})},
+       "PostgreSQL database goes for every machine (its schema is dropped).\n",
+       {&kForce},
        1,
        1,
        run_delete},
@@ -133,60 +67,38 @@ const std::vector<Command>& commands() {
        "kxqm default [QM]",
        "Shows the default queue manager, or makes QM the default.  Programs that\n"
        "connect with a blank name reach the default queue manager.\n",
-       {{}, with_help({})},
+       {},
        0,
        1,
        run_default},
-      {"Queue managers",
-       "alter-qmgr",
-       "kxqm alter-qmgr QM options",
-       "Changes attributes of queue manager QM.  Options:\n",
-       {qmgr_option_names(), with_help({})},
-       1,
-       1,
-       run_alter_qmgr},
+      {"Queue managers", "alter-qmgr", "kxqm alter-qmgr QM options",
+       "Changes attributes of queue manager QM.  Options:\n", qmgr_options(), 1, 1, run_alter_qmgr},
       {"Queue managers",
        "show",
        "kxqm show [QM [QUEUE]] [--connections] [--json] [--names]",
        "Lists the queue managers, shows QM with a table of its queues, or shows\n"
        "one queue with all its attributes; for a local queue also the messages put\n"
        "and got since its counters were last reset, the rate of each per second\n"
-       "over that time, and how long its oldest message has waited.\n"
-       "  --connections          list the connections to QM instead: the process,\n"
-       "                         machine and program of each, and when it connected\n"
-       "  --json                 print JSON for scripts\n"
-       "  --names                print only the names of the queue managers, or of QM's\n"
-       "                         queues, one per line\n",
-       {{}, with_help({"--json", "--connections", "--names"})},
+       "over that time, and how long its oldest message has waited.\n",
+       {&kConnections, &kShowJson, &kShowNames},
        0,
        2,
        run_show},
-      {"Queues",
-       "define",
-       "kxqm define QM QUEUE [--type local|model|alias|remote] [options]",
+      {"Queues", "define", "kxqm define QM QUEUE [--type local|model|alias|remote] [options]",
        "Defines queue QUEUE on QM: a local queue, a model queue (from which\n"
        "programs make dynamic queues; --model says the same), an alias queue\n"
        "(needs --base) or a remote queue (needs --remote-queue and --remote-qmgr).\n"
        "Options:\n",
-       {with_type(queue_option_names()), with_help({"--model"})},
-       2,
-       2,
-       run_define},
-      {"Queues",
-       "alter",
-       "kxqm alter QM QUEUE options",
-       "Changes attributes of queue QUEUE on QM.  Options:\n",
-       {queue_option_names(), with_help({})},
-       2,
-       2,
-       run_alter},
+       with({&kQueueType, &kModel}, queue_options()), 2, 2, run_define},
+      {"Queues", "alter", "kxqm alter QM QUEUE options",
+       "Changes attributes of queue QUEUE on QM.  Options:\n", queue_options(), 2, 2, run_alter},
       {"Queues",
        "clear",
        "kxqm clear QM QUEUE",
        "Removes every message from QUEUE, all or none.  Refused while the queue\n"
        "is open for input or output or holds uncommitted messages.  On a terminal,\n"
        "standard error shows how far a long clear has come.\n",
-       {{}, with_help({})},
+       {},
        2,
        2,
        run_clear},
@@ -194,44 +106,31 @@ const std::vector<Command>& commands() {
        "remove",
        "kxqm remove QM QUEUE [--purge]",
        "Removes queue QUEUE from QM.  Refused while it is open; a queue holding\n"
-       "messages needs --purge.\n"
-       "  --purge                remove it with its messages\n",
-       {{}, with_help({"--purge"})},
+       "messages needs --purge.\n",
+       {&kPurge},
        2,
        2,
        run_remove},
-      {"Process definitions",
-       "define-process",
-       "kxqm define-process QM PROCESS [options]",
+      {"Process definitions", "define-process", "kxqm define-process QM PROCESS [options]",
        "Defines process PROCESS on QM: the application that a trigger monitor\n"
        "starts for a triggered queue.  Options:\n",
-       {process_option_names(), with_help({})},
-       2,
-       2,
-       run_define_process},
-      {"Process definitions",
-       "alter-process",
-       "kxqm alter-process QM PROCESS options",
-       "Changes process definition PROCESS on QM.  Options:\n",
-       {process_option_names(), with_help({})},
-       2,
-       2,
+       process_options(), 2, 2, run_define_process},
+      {"Process definitions", "alter-process", "kxqm alter-process QM PROCESS options",
+       "Changes process definition PROCESS on QM.  Options:\n", process_options(), 2, 2,
        run_alter_process},
       {"Process definitions",
        "remove-process",
        "kxqm remove-process QM PROCESS",
        "Removes process definition PROCESS from QM.\n",
-       {{}, with_help({})},
+       {},
        2,
        2,
        run_remove_process},
       {"Process definitions",
        "show-process",
        "kxqm show-process QM [PROCESS] [--json] [--names]",
-       "Lists the process definitions of QM, or shows one.\n"
-       "  --json                 print JSON for scripts\n"
-       "  --names                print only their names, one per line\n",
-       {{}, with_help({"--json", "--names"})},
+       "Lists the process definitions of QM, or shows one.\n",
+       {&kShowJson, &kShowProcessNames},
        1,
        2,
        run_show_process},
@@ -247,27 +146,9 @@ const std::vector<Command>& commands() {
        "Messages are committed in groups of 100 as they go; when a put fails, the\n"
        "group under way is backed out and the error says how many were put.\n"
        "Prints how many messages it put.  Put '--' before a TEXT that starts\n"
-       "with '--'.\n"
-       "  --file F               put the bytes of file F as one message\n"
-       "  --priority N           message priority (0-9, default: the queue's)\n"
-       "  --persistent yes|no    whether the messages are persistent (default: the\n"
-       "                         queue's)\n"
-       "  --correl-id HEX        correlation identifier, up to 48 hex digits (padded\n"
-       "                         with zero bytes)\n"
-       "  --format NAME          format name, at most 8 characters (default KXSTR;\n"
-       "                         --format= for none)\n"
-       "  --reply-to Q           the queue replies and reports go to\n"
-       "  --reply-to-qmgr QM     the queue manager of that queue (default: this one)\n"
-       "  --msg-type request|reply|report|datagram  the message type, or a number\n"
-       "                         (default datagram)\n"
-       "  --expiry SECONDS       the message expires unless got within this long\n"
-       "                         (tenths allowed; default never)\n"
-       "  --report LIST          report options, comma-separated: coa, cod, exception,\n"
-       "                         expiration (each also -with-data, -with-full-data),\n"
-       "                         pass-msg-id, pass-correl-id, discard-msg, none\n",
-       {{"--file", "--priority", "--persistent", "--correl-id", "--format", "--reply-to",
-         "--reply-to-qmgr", "--msg-type", "--expiry", "--report"},
-        with_help({})},
+       "with '--'.\n",
+       {&kPutFile, &kPutPriority, &kPutPersistent, &kCorrelId, &kFormat, &kReplyTo, &kReplyToQmgr,
+        &kMsgType, &kExpiry, &kReport},
        2,
        kAnyNumberOfWords,
        run_put},
@@ -282,17 +163,8 @@ const std::vector<Command>& commands() {
        "the queue.  A queue with no messages is no failure: the listing is empty,\n"
        "'no messages on QUEUE' goes to standard error and the exit status is 0.\n"
        "Ctrl-C (SIGINT) or SIGTERM during --wait ends the wait at once, takes no\n"
-       "further message and exits with 128 and the signal's number.\n"
-       "  --count N              take at most N messages\n"
-       "  --all                  take messages until the queue is empty\n"
-       "  --wait SECONDS         wait up to this long for each message (default 0;\n"
-       "                         decimals allowed)\n"
-       "  --json                 print a JSON array: per message its descriptor\n"
-       "                         (msg_id, correl_id, format, priority, persistent,\n"
-       "                         put_time, ...) and its data, as text or as hex with\n"
-       "                         data_hex true\n"
-       "  --hex                  print every message's data in hex\n",
-       {{"--count", "--wait"}, with_help({"--all", "--json", "--hex"})},
+       "further message and exits with 128 and the signal's number.\n",
+       {&kGetCount, &kGetAll, &kGetWait, &kGetJson, &kHexOption},
        2,
        2,
        run_get},
@@ -301,11 +173,8 @@ const std::vector<Command>& commands() {
        "kxqm browse QM QUEUE [--count N] [--json] [--hex]",
        "Prints the messages of QUEUE of QM in the order a get would take them,\n"
        "without taking any, in the same forms as get (see 'kxqm get --help').  An\n"
-       "empty queue prints nothing, says so on standard error and exits with 0.\n"
-       "  --count N              print at most the first N messages (default all)\n"
-       "  --json                 print a JSON array, as get does\n"
-       "  --hex                  print every message's data in hex\n",
-       {{"--count"}, with_help({"--json", "--hex"})},
+       "empty queue prints nothing, says so on standard error and exits with 0.\n",
+       {&kBrowseCount, &kBrowseJson, &kHexOption},
        2,
        2,
        run_browse},
@@ -319,13 +188,8 @@ const std::vector<Command>& commands() {
        "the last refresh (PUT/S, GOT/S) and how long the oldest message has\n"
        "waited (OLDEST), read again every interval.  On a terminal the table is\n"
        "redrawn in place; otherwise each refresh is printed after the last under\n"
-       "a line with the time.  Ends after --count refreshes or on Ctrl-C.\n"
-       "  --interval SECONDS     time between refreshes (0.1-3600, default 2)\n"
-       "  --count N              stop after N refreshes\n"
-       "  --queues PATTERN       only the queues whose names match, as a shell pattern\n"
-       "                         ('DEMO.*'); several patterns comma-separated\n"
-       "  --json                 print one JSON object per refresh, one per line\n",
-       {{"--interval", "--count", "--queues"}, with_help({"--json"})},
+       "a line with the time.  Ends after --count refreshes or on Ctrl-C.\n",
+       {&kInterval, &kWatchCount, &kQueuePatterns, &kWatchJson},
        1,
        1,
        run_watch},
@@ -343,17 +207,8 @@ const std::vector<Command>& commands() {
        "empty; exit status 1 when the channel had to stop.  Ctrl-C (SIGINT) or\n"
        "SIGTERM during --wait stops it cleanly with 128 and the signal's number.\n"
        "On a terminal,\n"
-       "standard error shows how many messages it has moved so far.\n"
-       "  --name NAME            the channel's name (default: XMITQ, cut to 20 characters)\n"
-       "  --batch N              messages per unit of work (1-10000, default 50)\n"
-       "  --wait SECONDS         wait this long for more messages before ending (default 0)\n"
-       "  --continuous           run until stopped, as a service: wait for messages\n"
-       "                         for as long as it runs, and when the channel has to\n"
-       "                         stop, say why on standard error and start it again\n"
-       "                         after --retry; SIGINT or SIGTERM end it with status 0\n"
-       "  --retry SECONDS        with --continuous: the pause before starting again\n"
-       "                         after a failure (0.1-3600, default 10)\n",
-       {{"--name", "--batch", "--wait", "--retry"}, with_help({"--continuous"})},
+       "standard error shows how many messages it has moved so far.\n",
+       {&kChannelName, &kBatch, &kChannelWait, &kContinuous, &kRetry},
        3,
        3,
        run_channel},
@@ -367,14 +222,6 @@ const Command* find_command(std::string_view name) {
   return nullptr;
 }
 
-const char* shared_options_help(const Command& command) {
-  const std::string_view name = command.name;
-  if (name == "define" || name == "alter") return kQueueOptionsHelp;
-  if (name == "alter-qmgr") return kQmgrOptionsHelp;
-  if (name == "define-process" || name == "alter-process") return kProcessOptionsHelp;
-  return "";
-}
-
 std::string home_note() {
   return "Queue managers live under " + kxqm_home() + " (set KXQM_HOME to move them).\n";
 }
@@ -386,12 +233,14 @@ void general_help(std::ostream& out) {
     if (c.section != section) out << "\n" << (section = c.section) << ":\n";
     out << "  " << c.usage << "\n";
   }
-  out << "\nEvery command takes --help (or -h); 'kxqm help COMMAND' says the same.\n"
+  out << "\nEvery command takes " << help_option().name
+      << " (or -h); 'kxqm help COMMAND' says the same.\n"
       << home_note();
 }
 
 void command_help(std::ostream& out, const Command& command) {
-  out << "usage: " << command.usage << "\n\n" << command.help << shared_options_help(command);
+  out << "usage: " << command.usage << "\n\n" << command.help;
+  write_option_lines(out, command.options);
 }
 
 std::vector<std::string> usage_words(const Command& command) {

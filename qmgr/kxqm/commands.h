@@ -20,9 +20,9 @@ constexpr std::size_t kAnyNumberOfWords = static_cast<std::size_t>(-1);
 struct Command {
   const char* section;  // the heading it is listed under in kxqm --help
   const char* name;
-  const char* usage;  // "kxqm NAME WORDS [options]"
-  const char* help;   // what it does, then its own options, one per line
-  OptionSpec options;
+  const char* usage;   // "kxqm NAME WORDS [options]"
+  const char* help;    // what it does; its option lines follow, from options
+  OptionRows options;  // besides --help, which every command takes
   std::size_t min_words;
   std::size_t max_words;
   std::function<int(const Args&)> run;
@@ -32,15 +32,12 @@ struct Command {
 const std::vector<Command>& commands();
 // The command called name; nullptr when there is none.
 const Command* find_command(std::string_view name);
-// The option lines that several commands share (the queue, queue manager
-// and process attributes), for command; "" when it has none.
-const char* shared_options_help(const Command& command);
 
 // "Queue managers live under ... (set KXQM_HOME to move them)."
 std::string home_note();
 // kxqm --help: every command's usage line under its section.
 void general_help(std::ostream& out);
-// kxqm COMMAND --help: the usage line, the help and the shared options.
+// kxqm COMMAND --help: the usage line, the help and the option lines.
 void command_help(std::ostream& out, const Command& command);
 // The words a command's usage line names before its options, brackets
 // and "..." removed: {"QM", "QUEUE", "TEXT"} for put.

@@ -78,11 +78,7 @@ bool message_count(const Args& a, long fallback, long* count, std::string* error
     return false;
   }
   if (a.has("--all")) *count = -1;
-  if (auto it = a.options.find("--count"); it != a.options.end()) {
-    std::int32_t n = 0;
-    if (!parse_whole_number("--count", it->second, 1, kMaxDepthLimit, &n, error)) return false;
-    *count = n;
-  }
+  *count = a.number("--count", *count);
   return true;
 }
 
@@ -117,12 +113,9 @@ int run_get(const Args& a) {
   const std::string& queue = a.words[1];
   std::string error;
   long count = 0;
-  std::int64_t wait_ms = 0;
   if (!check_queue_name(queue, &error) || !message_count(a, 1, &count, &error))
     return fail(error, kUsage);
-  if (auto it = a.options.find("--wait"); it != a.options.end())
-    if (!parse_seconds("--wait", it->second, 0, 86400 * 1000, &wait_ms, &error))
-      return fail(error, kUsage);
+  const std::int64_t wait_ms = a.number("--wait", 0);
 
   // A reader that went away must not kill kxqm between printing and
   // backing out; the failed write says so instead.

@@ -2,8 +2,9 @@
 // queue managers, defines, alters, clears and removes their queues and
 // process definitions, runs channels between queue managers, puts, gets
 // and browses messages and watches queue depths.  This file picks the
-// command from the table in commands.cpp and reads its command line;
-// the commands themselves are in the files verbs.h names.
+// command from the table in commands.cpp and reads its command line by
+// the rows of its options; the commands themselves are in the files
+// verbs.h names.
 //
 // Exit status 0 on success; otherwise one line on standard error and
 // status 1 (the operation failed) or 2 (the command line was wrong).
@@ -46,8 +47,9 @@ std::string word_kind(const std::string& word) {
 
 // A word with one dash where a name or nothing belongs: an option misspelt.
 std::string single_dash(const Command& command, const std::string& word) {
-  std::vector<std::string> all = command.options.with_value;
-  all.insert(all.end(), command.options.flags.begin(), command.options.flags.end());
+  const OptionSpec spec = spec_of(command.options);
+  std::vector<std::string> all = spec.with_value;
+  all.insert(all.end(), spec.flags.begin(), spec.flags.end());
   return "unknown option " + word + did_you_mean("-" + word, all);
 }
 
@@ -114,13 +116,15 @@ int main(int argc, char** argv) {
   if (command == nullptr) return unknown_command(name);
   Args args;
   std::string error;
-  if (!parse_args(argc, argv, 2, command->options, &args, &error))
+  if (!parse_args(argc, argv, 2, spec_of(command->options), &args, &error))
     return fail(error + "; see 'kxqm " + name + " --help'", kUsage);
-  if (args.has("--help")) {
+  if (args.has(help_option().name)) {
     command_help(std::cout, *command);
     return 0;
   }
   if (!check_words(*command, args, &error)) return fail(error, kUsage);
+  // Every option's value is read by its row before the command runs.
+  if (!read_values(command->options, &args, &error)) return fail(error, kUsage);
   return command->run(args);
 }
 

@@ -1,25 +1,17 @@
-// manual.cpp: writes kxqm(1) in roff and the bash completion script
-// from the table of commands.  Help texts are plain lines: sentences, then
-// option lines that start with two blanks and "--", whose description
-// follows two or more blanks and may go on over lines indented further.
+// manual.cpp: writes kxqm(1) in roff and the bash completion script from
+// the table of commands and the rows of their options: a command's help
+// text becomes its paragraph, each row an entry under it and a case of
+// the completion.
 #include "manual.h"
 
-#include <set>
+#include <algorithm>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace kxqm::tool {
 
 namespace {
-
-bool is_option_line(const std::string& line) {
-  return line.starts_with("  -");
-}
-
-// A line that continues the description of the option line above it.
-bool is_continuation(const std::string& line) {
-  return line.starts_with("    ") && line.find_first_not_of(' ') != std::string::npos &&
-         line[line.find_first_not_of(' ')] != '-';
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -56,46 +48,20 @@ std::string roff(const std::string& text) {
   return out;
 }
 
-// The help's sentences before its first option line, as one paragraph.
-std::string description_of(const std::string& help) {
-  std::string text;
-  for (const auto& line : lines_of(help)) {
-    if (is_option_line(line)) break;
-    append_word(&text, trimmed(line));
-  }
-  return text;
+// Text whose lines go on as one paragraph.
+std::string paragraph(const std::string& text) {
+  std::string out;
+  for (const auto& line : lines_of(text)) append_word(&out, trimmed(line));
+  return out;
 }
 
-void write_options(std::ostream& out, const std::vector<OptionHelp>& options) {
-  for (const auto& o : options) {
-    out << ".TP\n\\fB" << roff(o.name) << "\\fR";
-    if (!o.placeholder.empty()) out << " \\fI" << roff(o.placeholder) << "\\fR";
-    out << "\n" << roff(o.text) << "\n";
+void write_options(std::ostream& out, const OptionRows& rows) {
+  for (const OptionRow* row : rows) {
+    out << ".TP\n\\fB" << roff(row->name) << "\\fR";
+    if (const std::string form = value_form(*row); !form.empty())
+      out << " \\fI" << roff(form) << "\\fR";
+    out << "\n" << roff(paragraph(described(*row))) << "\n";
   }
-}
-
-// The words an option takes when its placeholder lists them: "yes|no".
-std::vector<std::string> choices(const std::string& placeholder) {
-  std::vector<std::string> words;
-  if (placeholder.find('|') == std::string::npos) return words;
-  std::istringstream in(placeholder);
-  for (std::string w; std::getline(in, w, '|');) {
-    while (!w.empty() && (w.back() == ',')) w.pop_back();
-    if (w.empty() || w.find_first_not_of("abcdefghijklmnopqrstuvwxyz-") != std::string::npos)
-      return {};
-    words.push_back(w);
-  }
-  return words;
-}
-
-// Every option's help across the commands, by name.
-std::map<std::string, OptionHelp> all_options() {
-  std::map<std::string, OptionHelp> all;
-  for (const auto& c : commands()) {
-    for (const auto& o : option_lines(std::string(c.help) + shared_options_help(c)))
-      all.emplace(o.name, o);
-  }
-  return all;
 }
 
 std::string joined(const std::vector<std::string>& words) {
@@ -104,37 +70,52 @@ std::string joined(const std::vector<std::string>& words) {
   return out;
 }
 
-}  // namespace
-
-std::vector<OptionHelp> option_lines(const std::string& help) {
-  std::vector<OptionHelp> options;
-  for (const auto& line : lines_of(help)) {
-    if (is_option_line(line)) {
-      const std::string body = trimmed(line);
-      // "--a X, --b Y" lists two options that share a description.
-      std::string spec = body, text;
-      if (auto gap = body.find("  "); gap != std::string::npos) {
-        spec = body.substr(0, gap);
-        text = trimmed(body.substr(gap));
-      }
-      std::istringstream parts(spec);
-      for (std::string one; std::getline(parts, one, ',');) {
-        one = trimmed(one);
-        OptionHelp o;
-        o.name = one.substr(0, one.find(' '));
-        if (one.find(' ') != std::string::npos) o.placeholder = trimmed(one.substr(one.find(' ')));
-        o.text = text;
-        options.push_back(o);
-      }
-    } else if (is_continuation(line) && !options.empty()) {
-      append_word(&options.back().text, trimmed(line));
-    }
+// The completion's reply for the value of row: the words of its row, a
+// file, or the names of objects; "" when it has none to offer.
+std::string value_reply(const OptionRow& row) {
+  const std::vector<std::string> words = value_words(row);
+  if (!words.empty()) return "COMPREPLY=($(compgen -W \"" + joined(words) + "\" -- \"$cur\"))";
+  switch (row.completes) {
+    case Completes::kFile:
+      return "COMPREPLY=($(compgen -f -- \"$cur\"))";
+    case Completes::kQueue:
+      return "COMPREPLY=($(compgen -W \"$(_kxqm_names queue \"$qm\")\" -- \"$cur\"))";
+    case Completes::kQmgr:
+      return "COMPREPLY=($(compgen -W \"$(_kxqm_names qmgr)\" -- \"$cur\"))";
+    case Completes::kProcess:
+      return "COMPREPLY=($(compgen -W \"$(_kxqm_names process \"$qm\")\" -- \"$cur\"))";
+    case Completes::kNothing:
+      break;
   }
-  return options;
+  return "";
 }
 
+// The cases of the completion's values: "COMMAND OPTION" patterns, those
+// with the same reply as one case, in the order of the commands.
+void write_value_cases(std::ostream& out) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> cases;  // reply, patterns
+  for (const auto& c : commands()) {
+    for (const OptionRow* row : c.options) {
+      const std::string reply = value_reply(*row);
+      if (reply.empty()) continue;
+      auto it = std::find_if(cases.begin(), cases.end(),
+                             [&](const auto& each) { return each.first == reply; });
+      if (it == cases.end()) it = cases.insert(cases.end(), {reply, {}});
+      it->second.push_back("\"" + std::string(c.name) + " " + row->name + "\"");
+    }
+  }
+  for (const auto& [reply, patterns] : cases) {
+    out << "      ";
+    for (std::size_t i = 0; i < patterns.size(); ++i) out << (i ? "|" : "") << patterns[i];
+    out << ")\n        " << reply << " ;;\n";
+  }
+}
+
+}  // namespace
+
 void write_manual(std::ostream& out, const std::string& version) {
-  out << ".\\\" kxqm(1), written by kxqm_docgen from kxqm's table of commands.\n"
+  out << ".\\\" kxqm(1), written by kxqm_docgen from kxqm's table of commands and\n.\\\" the rows "
+         "of their options.\n"
       << ".TH KXQM 1 \"\" \"ZOLKA " << roff(version) << "\" \"User Commands\"\n"
       << ".nh\n.ad l\n"
       << ".SH NAME\nkxqm \\- administer queue managers, their queues and their messages\n"
@@ -143,7 +124,9 @@ void write_manual(std::ostream& out, const std::string& version) {
   out << "\\fBkxqm help\\fR [\\fICOMMAND\\fR]\n.br\n.B \"kxqm \\-\\-version\"\n"
       << ".SH DESCRIPTION\n"
       << "kxqm creates queue managers and looks after their queues, process definitions, "
-         "channels and messages.\nEvery command takes\n.B \\-\\-help\n(or\n.BR \\-h ),\n"
+         "channels and messages.\nEvery command takes\n.B "
+      << roff(help_option().name)
+      << "\n(or\n.BR \\-h ),\n"
          "and\n.B kxqm help\n.I COMMAND\nsays the same.  Options may come before, between or "
          "after the words; an option's value follows it as the next word or after \\(lq=\\(rq, "
          "and\n.B \\-\\-\nends the options.\n";
@@ -151,8 +134,8 @@ void write_manual(std::ostream& out, const std::string& version) {
   for (const auto& c : commands()) {
     if (c.section != section) out << ".SH \"" << roff(section = c.section) << "\"\n";
     out << ".SS \"" << roff(c.name) << "\"\n.B \"" << roff(c.usage) << "\"\n.PP\n"
-        << roff(description_of(c.help)) << "\n";
-    write_options(out, option_lines(std::string(c.help) + shared_options_help(c)));
+        << roff(paragraph(c.help)) << "\n";
+    write_options(out, c.options);
   }
   out << ".SH ENVIRONMENT\n.TP\n.B KXQM_HOME\nWhere queue managers live (default\n.IR "
          "~/.kxqm ).\n"
@@ -162,12 +145,12 @@ void write_manual(std::ostream& out, const std::string& version) {
 }
 
 void write_completion(std::ostream& out) {
-  const auto options = all_options();
   std::vector<std::string> names;
   for (const auto& c : commands()) names.push_back(c.name);
-  out << "# bash completion for kxqm, written by kxqm_docgen from kxqm's table of commands:\n"
-         "# commands, options, option values, and the names of queue managers, queues and\n"
-         "# process definitions as 'kxqm show --names' lists them.\n"
+  out << "# bash completion for kxqm, written by kxqm_docgen from kxqm's table of commands\n"
+         "# and the rows of their options: commands, options, the words an option's value\n"
+         "# takes, files, and the names of queue managers, queues and process definitions\n"
+         "# as 'kxqm show --names' lists them.\n"
          "_kxqm_names() {\n"
          "  # $1: qmgr, queue or process; $2: the queue manager for the last two\n"
          "  case \"$1\" in\n"
@@ -192,8 +175,9 @@ void write_completion(std::ostream& out) {
          "    help) [ \"$COMP_CWORD\" -eq 2 ] && COMPREPLY=($(compgen -W \""
       << joined(names) << "\" -- \"$cur\")); return ;;\n";
   for (const auto& c : commands()) {
-    std::vector<std::string> all = c.options.with_value;
-    all.insert(all.end(), c.options.flags.begin(), c.options.flags.end());
+    const OptionSpec spec = spec_of(c.options);
+    std::vector<std::string> all = spec.with_value;
+    all.insert(all.end(), spec.flags.begin(), spec.flags.end());
     std::vector<std::string> kinds;
     for (const auto& w : usage_words(c)) {
       if (w == "QM" || w == "TOQM")
@@ -206,7 +190,7 @@ void write_completion(std::ostream& out) {
         kinds.push_back("-");
     }
     out << "    " << c.name << ") options=\"" << joined(all) << "\"; valued=\" "
-        << joined(c.options.with_value) << " \"; kinds=\"" << joined(kinds) << "\" ;;\n";
+        << joined(spec.with_value) << " \"; kinds=\"" << joined(kinds) << "\" ;;\n";
   }
   out << "    *) return ;;\n"
          "  esac\n"
@@ -223,25 +207,8 @@ void write_completion(std::ostream& out) {
          "    i=$((i + 1))\n"
          "  done\n"
          "  if [[ \"$valued\" == *\" $prev \"* ]]; then\n"
-         "    case \"$prev\" in\n";
-  // Option values: a few words, a file, or the name of an object.
-  for (const auto& [name, o] : options) {
-    const auto words = choices(o.placeholder);
-    if (!words.empty())
-      out << "      " << name << ") COMPREPLY=($(compgen -W \"" << joined(words)
-          << "\" -- \"$cur\")) ;;\n";
-    else if (o.placeholder == "F")
-      out << "      " << name << ") COMPREPLY=($(compgen -f -- \"$cur\")) ;;\n";
-    else if (o.placeholder == "Q")
-      out << "      " << name
-          << ") COMPREPLY=($(compgen -W \"$(_kxqm_names queue \"$qm\")\" -- \"$cur\")) ;;\n";
-    else if (o.placeholder == "QM")
-      out << "      " << name
-          << ") COMPREPLY=($(compgen -W \"$(_kxqm_names qmgr)\" -- \"$cur\")) ;;\n";
-    else if (name == "--process")
-      out << "      " << name
-          << ") COMPREPLY=($(compgen -W \"$(_kxqm_names process \"$qm\")\" -- \"$cur\")) ;;\n";
-  }
+         "    case \"$verb $prev\" in\n";
+  write_value_cases(out);
   out << "    esac\n"
          "    return\n"
          "  fi\n"

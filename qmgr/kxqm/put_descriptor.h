@@ -11,8 +11,8 @@ namespace kxqm::tool {
 
 // The descriptor every message of a put starts from, after the options
 // --format, --priority, --persistent, --correl-id, --reply-to,
-// --reply-to-qmgr, --msg-type, --expiry and --report; false with a line in
-// *error when one of them is wrong.
+// --reply-to-qmgr, --msg-type, --expiry and --report (their values read
+// by read_values); false with a line in *error when they do not go together.
 bool message_template(const Args& a, KXMD* md, std::string* error);
 
 }  // namespace kxqm::tool

@@ -196,23 +196,11 @@ std::string seconds_text(std::int64_t ms) {
 
 int run_watch(const Args& a) {
   const std::string& qmgr = a.words[0];
-  std::string error;
-  std::int64_t interval_ms = 2000;
-  long count = -1;
-  if (auto it = a.options.find("--interval"); it != a.options.end())
-    if (!parse_seconds("--interval", it->second, 100, 3600 * 1000, &interval_ms, &error))
-      return fail(error, kUsage);
-  if (auto it = a.options.find("--count"); it != a.options.end()) {
-    std::int32_t n = 0;
-    if (!parse_whole_number("--count", it->second, 1, kMaxDepthLimit, &n, &error))
-      return fail(error, kUsage);
-    count = n;
-  }
+  const std::int64_t interval_ms = a.number("--interval", 2000);
+  const long count = a.number("--count", -1);
   const bool json = a.has("--json");
   const bool terminal = !json && isatty(STDOUT_FILENO) == 1;
-  const std::string patterns = a.options.count("--queues") ? a.options.at("--queues") : "";
-  if (a.options.count("--queues") && patterns.find_first_not_of(',') == std::string::npos)
-    return fail("--queues needs one or more patterns such as 'DEMO.*', comma-separated", kUsage);
+  const std::string patterns = a.text("--queues");
 
   std::unique_ptr<admin::QmgrAdmin> qm;
   admin::Result r = admin::QmgrAdmin::open(qmgr, &qm);
