@@ -15,120 +15,92 @@ const std::vector<Choice> kYesNo = {{"yes", 1}, {"no", 0}};
 const std::vector<Choice> kEnabledDisabled = {{"enabled", KXEVR_ENABLED},
                                               {"disabled", KXEVR_DISABLED}};
 
-// A row for one of the queue manager's event switches.
-OptionRow qmgr_event(const char* name, QmgrInt attribute, const char* help) {
-  return {.name = name,
-          .form = ValueForm::kChoice,
-          .choices = kEnabledDisabled,
-          .help = help,
-          .sets = {.qmgr = attribute}};
+// row, setting attribute of a queue.
+OptionRow queue(OptionRow row, std::variant<QueueInt, QueueText> attribute) {
+  std::visit([&](auto a) { row.sets.queue = a; }, attribute);
+  return row;
 }
 
-// A row for a queue's name option: '' clears it.
+// row, setting attribute of the queue manager.
+OptionRow qmgr(OptionRow row, std::variant<QmgrInt, QmgrText> attribute) {
+  std::visit([&](auto a) { row.sets.qmgr = a; }, attribute);
+  return row;
+}
+
+// A queue's name option, '' clearing it.
 OptionRow queue_name(const char* name, const char* placeholder, QueueText attribute,
                      const char* help, Completes completes = Completes::kQueue) {
-  return {.name = name,
-          .form = ValueForm::kName,
-          .placeholder = placeholder,
-          .hi = kName,
-          .help = help,
-          .completes = completes,
-          .sets = {.queue = attribute}};
+  return queue(name_row(name, placeholder, 0, kName, completes, help), attribute);
 }
 
-// The queue options.
-const OptionRow kMaxDepth{.name = "--max-depth",
-                          .form = ValueForm::kNumber,
-                          .placeholder = "N",
-                          .hi = kMaxDepthLimit,
-                          .help = "most messages the queue holds",
-                          .default_note = "default 5000",
-                          .sets = {.queue = QueueInt::kMaxDepth}};
-const OptionRow kMaxMsgLength{.name = "--max-msg-length",
-                              .form = ValueForm::kNumber,
-                              .placeholder = "N",
-                              .hi = kMaxMsgLengthLimit,
-                              .help = "longest message in bytes",
-                              .default_note = "default 4194304",
-                              .sets = {.queue = QueueInt::kMaxMsgLength}};
-const OptionRow kDefPriority{.name = "--priority",
-                             .form = ValueForm::kNumber,
-                             .placeholder = "N",
-                             .hi = kMaxPriority,
-                             .help = "default message priority",
-                             .default_note = "default 0",
-                             .sets = {.queue = QueueInt::kDefPriority}};
-const OptionRow kDefPersistence{.name = "--persistent",
-                                .form = ValueForm::kChoice,
-                                .choices = kYesNo,
-                                .help = "whether messages are persistent by default",
-                                .default_note = "default no",
-                                .sets = {.queue = QueueInt::kDefPersistence}};
-const OptionRow kSequence{.name = "--sequence",
-                          .form = ValueForm::kChoice,
-                          .choices = {{"priority", KXMDS_PRIORITY}, {"fifo", KXMDS_FIFO}},
-                          .help = "delivery order",
-                          .default_note = "default priority",
-                          .sets = {.queue = QueueInt::kDeliverySequence}};
-const OptionRow kInhibitGet{
-    .name = "--get",
-    .form = ValueForm::kChoice,
-    .choices = {{"enabled", KXQA_GET_ALLOWED}, {"inhibited", KXQA_GET_INHIBITED}},
-    .help = "whether gets are allowed",
-    .sets = {.queue = QueueInt::kInhibitGet}};
-const OptionRow kInhibitPut{
-    .name = "--put",
-    .form = ValueForm::kChoice,
-    .choices = {{"enabled", KXQA_PUT_ALLOWED}, {"inhibited", KXQA_PUT_INHIBITED}},
-    .help = "whether puts are allowed",
-    .sets = {.queue = QueueInt::kInhibitPut}};
-const OptionRow kShareable{.name = "--shareable",
-                           .form = ValueForm::kChoice,
-                           .choices = kYesNo,
-                           .help = "whether several handles may get from it at once",
-                           .sets = {.queue = QueueInt::kShareability}};
-const OptionRow kTrigger{.name = "--trigger",
-                         .form = ValueForm::kChoice,
-                         .choices = {{"on", KXTC_ON}, {"off", KXTC_OFF}},
-                         .help = "trigger control",
-                         .sets = {.queue = QueueInt::kTriggerControl}};
-const OptionRow kTriggerType{.name = "--trigger-type",
-                             .form = ValueForm::kChoice,
-                             .choices = {{"first", KXTT_FIRST},
-                                         {"every", KXTT_EVERY},
-                                         {"depth", KXTT_DEPTH},
-                                         {"none", KXTT_NONE}},
-                             .help = "when a trigger message is sent",
-                             .sets = {.queue = QueueInt::kTriggerType}};
-const OptionRow kTriggerDepth{.name = "--trigger-depth",
-                              .form = ValueForm::kNumber,
-                              .placeholder = "N",
-                              .lo = 1,
-                              .hi = kMaxDepthLimit,
-                              .help = "trigger depth",
-                              .sets = {.queue = QueueInt::kTriggerDepth}};
-const OptionRow kTriggerPriority{.name = "--trigger-priority",
-                                 .form = ValueForm::kNumber,
-                                 .placeholder = "N",
-                                 .hi = kMaxPriority,
-                                 .help = "lowest message priority that triggers",
-                                 .sets = {.queue = QueueInt::kTriggerMsgPriority}};
-const OptionRow kTriggerData{.name = "--trigger-data",
-                             .form = ValueForm::kText,
-                             .placeholder = "TEXT",
-                             .hi = 64,
-                             .help = "trigger data",
-                             .sets = {.queue = QueueText::kTriggerData}};
-const OptionRow kInitiationQueue = queue_name("--initiation-queue", "Q", QueueText::kInitiationQueue,
-                                              "queue that receives the trigger messages");
+// One of the queue manager's event switches.
+OptionRow qmgr_event(const char* name, QmgrInt attribute, const char* help) {
+  return qmgr(choice_row(name, kEnabledDisabled, help), attribute);
+}
+
+// A process definition's text, setting field.
+OptionRow process_text(const char* name, std::int64_t longest,
+                       std::string ProcessDefinition::*field, const char* help) {
+  OptionRow row = text_row(name, longest, help);
+  row.sets.process = field;
+  return row;
+}
+
+// The queue options, in the order of their help.
+const OptionRow kMaxDepth = queue(number_row("--max-depth", "N", 0, kMaxDepthLimit,
+                                             "most messages the queue holds", "default 5000"),
+                                  QueueInt::kMaxDepth);
+const OptionRow kMaxMsgLength = queue(number_row("--max-msg-length", "N", 0, kMaxMsgLengthLimit,
+                                                 "longest message in bytes", "default 4194304"),
+                                      QueueInt::kMaxMsgLength);
+const OptionRow kDefPriority =
+    queue(number_row("--priority", "N", 0, kMaxPriority, "default message priority", "default 0"),
+          QueueInt::kDefPriority);
+const OptionRow kDefPersistence = queue(
+    choice_row("--persistent", kYesNo, "whether messages are persistent by default", "default no"),
+    QueueInt::kDefPersistence);
+const OptionRow kSequence =
+    queue(choice_row("--sequence", {{"priority", KXMDS_PRIORITY}, {"fifo", KXMDS_FIFO}},
+                     "delivery order", "default priority"),
+          QueueInt::kDeliverySequence);
+const OptionRow kInhibitGet =
+    queue(choice_row("--get", {{"enabled", KXQA_GET_ALLOWED}, {"inhibited", KXQA_GET_INHIBITED}},
+                     "whether gets are allowed"),
+          QueueInt::kInhibitGet);
+const OptionRow kInhibitPut =
+    queue(choice_row("--put", {{"enabled", KXQA_PUT_ALLOWED}, {"inhibited", KXQA_PUT_INHIBITED}},
+                     "whether puts are allowed"),
+          QueueInt::kInhibitPut);
+const OptionRow kShareable =
+    queue(choice_row("--shareable", kYesNo, "whether several handles may get from it at once"),
+          QueueInt::kShareability);
+const OptionRow kTrigger =
+    queue(choice_row("--trigger", {{"on", KXTC_ON}, {"off", KXTC_OFF}}, "trigger control"),
+          QueueInt::kTriggerControl);
+const OptionRow kTriggerType = queue(
+    choice_row(
+        "--trigger-type",
+        {{"first", KXTT_FIRST}, {"every", KXTT_EVERY}, {"depth", KXTT_DEPTH}, {"none", KXTT_NONE}},
+        "when a trigger message is sent"),
+    QueueInt::kTriggerType);
+const OptionRow kTriggerDepth =
+    queue(number_row("--trigger-depth", "N", 1, kMaxDepthLimit, "trigger depth"),
+          QueueInt::kTriggerDepth);
+const OptionRow kTriggerPriority = queue(
+    number_row("--trigger-priority", "N", 0, kMaxPriority, "lowest message priority that triggers"),
+    QueueInt::kTriggerMsgPriority);
+const OptionRow kTriggerData =
+    queue(text_row("--trigger-data", 64, "trigger data"), QueueText::kTriggerData);
+const OptionRow kInitiationQueue =
+    queue_name("--initiation-queue", "Q", QueueText::kInitiationQueue,
+               "queue that receives the trigger messages");
 const OptionRow kProcessName =
     queue_name("--process", "NAME", QueueText::kProcessName,
                "process definition named in the trigger messages", Completes::kProcess);
-const OptionRow kUsageOption{.name = "--usage",
-                       .form = ValueForm::kChoice,
-                       .choices = {{"normal", KXUS_NORMAL}, {"transmission", KXUS_TRANSMISSION}},
-                       .help = "transmission queues hold messages for other\nqueue managers",
-                       .sets = {.queue = QueueInt::kUsage}};
+const OptionRow kUsageOption =
+    queue(choice_row("--usage", {{"normal", KXUS_NORMAL}, {"transmission", KXUS_TRANSMISSION}},
+                     "transmission queues hold messages for other\nqueue managers"),
+          QueueInt::kUsage);
 const OptionRow kBaseQueue = queue_name("--base", "Q", QueueText::kBaseQueueName,
                                         "alias queues: the queue the alias stands for");
 const OptionRow kRemoteQueue =
@@ -141,69 +113,50 @@ const OptionRow kXmitQueue = queue_name(
     "--xmit-queue", "Q", QueueText::kXmitQueueName,
     "remote queues: the transmission queue (default: the\nqueue named after QM, else the "
     "default one)");
-const OptionRow kDepthHighEvent{.name = "--depth-high-event",
-                                .form = ValueForm::kChoice,
-                                .choices = kEnabledDisabled,
-                                .help = "an event when the depth reaches the high limit",
-                                .sets = {.queue = QueueInt::kDepthHighEvent}};
-const OptionRow kDepthHighLimit{.name = "--depth-high-limit",
-                                .form = ValueForm::kNumber,
-                                .placeholder = "PERCENT",
-                                .hi = 100,
-                                .help = "the high limit, in percent of the maximum depth",
-                                .sets = {.queue = QueueInt::kDepthHighLimit}};
-const OptionRow kDepthLowEvent{.name = "--depth-low-event",
-                               .form = ValueForm::kChoice,
-                               .choices = kEnabledDisabled,
-                               .help = "an event when the depth falls to the low limit",
-                               .sets = {.queue = QueueInt::kDepthLowEvent}};
-const OptionRow kDepthLowLimit{.name = "--depth-low-limit",
-                               .form = ValueForm::kNumber,
-                               .placeholder = "PERCENT",
-                               .hi = 100,
-                               .help = "the low limit, in percent of the maximum depth",
-                               .sets = {.queue = QueueInt::kDepthLowLimit}};
-const OptionRow kDepthMaxEvent{.name = "--depth-max-event",
-                               .form = ValueForm::kChoice,
-                               .choices = kEnabledDisabled,
-                               .help = "an event when the queue is full",
-                               .sets = {.queue = QueueInt::kDepthMaxEvent}};
-const OptionRow kServiceInterval{.name = "--service-interval",
-                                 .form = ValueForm::kNumber,
-                                 .placeholder = "MS",
-                                 .hi = kMaxServiceInterval,
-                                 .help = "how long a message may wait for a getter, in\nmilliseconds",
-                                 .sets = {.queue = QueueInt::kServiceInterval}};
-const OptionRow kServiceIntervalEvent{
-    .name = "--service-interval-event",
-    .form = ValueForm::kChoice,
-    .choices = {{"high", KXQSIE_HIGH}, {"ok", KXQSIE_OK}, {"none", KXQSIE_NONE}},
-    .help = "the service interval event watched for:\nhigh when a message waited longer, ok when "
-            "a get\nafter that is within it; each switches to the other",
-    .sets = {.queue = QueueInt::kServiceIntervalEvent}};
+const OptionRow kDepthHighEvent =
+    queue(choice_row("--depth-high-event", kEnabledDisabled,
+                     "an event when the depth reaches the high limit"),
+          QueueInt::kDepthHighEvent);
+const OptionRow kDepthHighLimit =
+    queue(number_row("--depth-high-limit", "PERCENT", 0, 100,
+                     "the high limit, in percent of the maximum depth"),
+          QueueInt::kDepthHighLimit);
+const OptionRow kDepthLowEvent = queue(choice_row("--depth-low-event", kEnabledDisabled,
+                                                  "an event when the depth falls to the low limit"),
+                                       QueueInt::kDepthLowEvent);
+const OptionRow kDepthLowLimit = queue(number_row("--depth-low-limit", "PERCENT", 0, 100,
+                                                  "the low limit, in percent of the maximum depth"),
+                                       QueueInt::kDepthLowLimit);
+const OptionRow kDepthMaxEvent =
+    queue(choice_row("--depth-max-event", kEnabledDisabled, "an event when the queue is full"),
+          QueueInt::kDepthMaxEvent);
+const OptionRow kServiceInterval =
+    queue(number_row("--service-interval", "MS", 0, kMaxServiceInterval,
+                     "how long a message may wait for a getter, in\nmilliseconds"),
+          QueueInt::kServiceInterval);
+const OptionRow kServiceIntervalEvent =
+    queue(choice_row("--service-interval-event",
+                     {{"high", KXQSIE_HIGH}, {"ok", KXQSIE_OK}, {"none", KXQSIE_NONE}},
+                     "the service interval event watched for:\nhigh when a message waited "
+                     "longer, ok when a get\nafter that is within it; each switches to the other"),
+          QueueInt::kServiceIntervalEvent);
 
 // The queue manager options.
-const OptionRow kDeadLetterQueue{.name = "--dead-letter-queue",
-                                 .form = ValueForm::kName,
-                                 .placeholder = "Q",
-                                 .hi = kName,
-                                 .help = "where undeliverable messages go ('' for none)",
-                                 .completes = Completes::kQueue,
-                                 .sets = {.qmgr = QmgrText::kDeadLetterQueue}};
-const OptionRow kDefaultXmitQueue{
-    .name = "--default-xmit-queue",
-    .form = ValueForm::kName,
-    .placeholder = "Q",
-    .hi = kName,
-    .help = "transmission queue for queue managers that have\nnone of their own name ('' for none)",
-    .completes = Completes::kQueue,
-    .sets = {.qmgr = QmgrText::kDefXmitQueue}};
+const OptionRow kDeadLetterQueue =
+    qmgr(name_row("--dead-letter-queue", "Q", 0, kName, Completes::kQueue,
+                  "where undeliverable messages go ('' for none)"),
+         QmgrText::kDeadLetterQueue);
+const OptionRow kDefaultXmitQueue =
+    qmgr(name_row("--default-xmit-queue", "Q", 0, kName, Completes::kQueue,
+                  "transmission queue for queue managers that have\nnone of their own name ('' "
+                  "for none)"),
+         QmgrText::kDefXmitQueue);
 const OptionRow kInhibitEvents =
     qmgr_event("--inhibit-events", QmgrInt::kInhibitEvent, "gets and puts refused as inhibited");
 const OptionRow kLocalEvents =
     qmgr_event("--local-events", QmgrInt::kLocalEvent, "opens of unknown names");
-const OptionRow kRemoteEvents = qmgr_event("--remote-events", QmgrInt::kRemoteEvent,
-                                           "remote queues that cannot be resolved");
+const OptionRow kRemoteEvents =
+    qmgr_event("--remote-events", QmgrInt::kRemoteEvent, "remote queues that cannot be resolved");
 const OptionRow kPerformanceEvents = qmgr_event("--performance-events", QmgrInt::kPerformanceEvent,
                                                 "queue full, depth high and low");
 const OptionRow kChannelEvents =
@@ -219,58 +172,46 @@ const OptionRow kApplType{.name = "--appl-type",
                           .hi = KXAT_USER_LAST,
                           .help = "how a trigger monitor starts the application\n",
                           .sets = {.process = &ProcessDefinition::appl_type}};
-const OptionRow kApplId{.name = "--appl-id",
-                        .form = ValueForm::kText,
-                        .placeholder = "TEXT",
-                        .hi = 256,
-                        .help = "the application to start",
-                        .sets = {.process = &ProcessDefinition::appl_id}};
-const OptionRow kEnvData{.name = "--env-data",
-                         .form = ValueForm::kText,
-                         .placeholder = "TEXT",
-                         .hi = 128,
-                         .help = "environment data",
-                         .sets = {.process = &ProcessDefinition::env_data}};
-const OptionRow kUserData{.name = "--user-data",
-                          .form = ValueForm::kText,
-                          .placeholder = "TEXT",
-                          .hi = 128,
-                          .help = "user data",
-                          .sets = {.process = &ProcessDefinition::user_data}};
+const OptionRow kApplId =
+    process_text("--appl-id", 256, &ProcessDefinition::appl_id, "the application to start");
+const OptionRow kEnvData =
+    process_text("--env-data", 128, &ProcessDefinition::env_data, "environment data");
+const OptionRow kUserData =
+    process_text("--user-data", 128, &ProcessDefinition::user_data, "user data");
+
+OptionRow description() {
+  OptionRow row = text_row("--description", 64, "description");
+  row.sets = {.queue = QueueText::kDescription,
+              .qmgr = QmgrText::kDescription,
+              .process = &ProcessDefinition::description};
+  return row;
+}
 
 }  // namespace
 
-const OptionRow kDescriptionOption{.name = "--description",
-                                   .form = ValueForm::kText,
-                                   .placeholder = "TEXT",
-                                   .hi = 64,
-                                   .help = "description",
-                                   .sets = {.queue = QueueText::kDescription,
-                                            .qmgr = QmgrText::kDescription,
-                                            .process = &ProcessDefinition::description}};
+const OptionRow kDescriptionOption = description();
 
 const OptionRows& queue_options() {
   static const OptionRows rows = {
-      &kMaxDepth,       &kMaxMsgLength,    &kDefPriority,       &kDefPersistence,
-      &kSequence,       &kInhibitGet,      &kInhibitPut,        &kShareable,
-      &kTrigger,        &kTriggerType,     &kTriggerDepth,      &kTriggerPriority,
-      &kTriggerData,    &kInitiationQueue, &kProcessName,       &kUsageOption,
-      &kBaseQueue,      &kRemoteQueue,     &kRemoteQmgr,        &kXmitQueue,
-      &kDepthHighEvent, &kDepthHighLimit,  &kDepthLowEvent,     &kDepthLowLimit,
+      &kMaxDepth,       &kMaxMsgLength,    &kDefPriority,          &kDefPersistence,
+      &kSequence,       &kInhibitGet,      &kInhibitPut,           &kShareable,
+      &kTrigger,        &kTriggerType,     &kTriggerDepth,         &kTriggerPriority,
+      &kTriggerData,    &kInitiationQueue, &kProcessName,          &kUsageOption,
+      &kBaseQueue,      &kRemoteQueue,     &kRemoteQmgr,           &kXmitQueue,
+      &kDepthHighEvent, &kDepthHighLimit,  &kDepthLowEvent,        &kDepthLowLimit,
       &kDepthMaxEvent,  &kServiceInterval, &kServiceIntervalEvent, &kDescriptionOption};
   return rows;
 }
 
 const OptionRows& qmgr_options() {
-  static const OptionRows rows = {&kDescriptionOption, &kDeadLetterQueue,   &kDefaultXmitQueue,
-                                  &kInhibitEvents,     &kLocalEvents,       &kRemoteEvents,
-                                  &kPerformanceEvents, &kChannelEvents,     &kStartStopEvents};
+  static const OptionRows rows = {&kDescriptionOption, &kDeadLetterQueue, &kDefaultXmitQueue,
+                                  &kInhibitEvents,     &kLocalEvents,     &kRemoteEvents,
+                                  &kPerformanceEvents, &kChannelEvents,   &kStartStopEvents};
   return rows;
 }
 
 const OptionRows& process_options() {
-  static const OptionRows rows = {&kApplType, &kApplId, &kEnvData, &kUserData,
-                                  &kDescriptionOption};
+  static const OptionRows rows = {&kApplType, &kApplId, &kEnvData, &kUserData, &kDescriptionOption};
   return rows;
 }
 
@@ -306,9 +247,9 @@ bool process_changes(const Args& args, ProcessDefinition* process) {
     auto it = args.values.find(row->name);
     if (it == args.values.end()) continue;
     if (const auto* n = std::get_if<std::int32_t ProcessDefinition::*>(&row->sets.process))
-      process->**n = static_cast<std::int32_t>(it->second.number);
+      process->** n = static_cast<std::int32_t>(it->second.number);
     else if (const auto* t = std::get_if<std::string ProcessDefinition::*>(&row->sets.process))
-      process->**t = it->second.text;
+      process->** t = it->second.text;
     changed = true;
   }
   return changed;

@@ -36,9 +36,9 @@ bool check_schema(const OptionRow& row, OptionValue* value, std::string* error) 
 bool check_correl_id(const OptionRow& row, OptionValue* value, std::string* error) {
   const std::string& hex = value->text;
   const bool ok = !hex.empty() && hex.size() <= static_cast<std::size_t>(row.hi) &&
-                  hex.size() % 2 == 0 &&
-                  std::all_of(hex.begin(), hex.end(),
-                              [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+                  hex.size() % 2 == 0 && std::all_of(hex.begin(), hex.end(), [](char c) {
+                    return std::isxdigit(static_cast<unsigned char>(c));
+                  });
   if (!ok)
     *error = row.name + std::string(" needs 2 to ") + std::to_string(row.hi) +
              " hex digits, an even number of them, not '" + hex + "'";
@@ -113,100 +113,65 @@ bool check_patterns(const OptionRow& row, OptionValue* value, std::string* error
 
 }  // namespace
 
-const OptionRow kDefaultOption{.name = "--default", .help = "make it the default queue manager"};
-const OptionRow kShowJson{.name = "--json", .help = "print JSON for scripts"};
-const OptionRow kHexOption{.name = "--hex", .help = "print every message's data in hex"};
+const OptionRow kDefaultOption = flag_row("--default", "make it the default queue manager");
+const OptionRow kShowJson = flag_row("--json", "print JSON for scripts");
+const OptionRow kHexOption = flag_row("--hex", "print every message's data in hex");
 
-const OptionRow kCreateUrl{
-    .name = "--url",
-    .form = ValueForm::kAny,
-    .placeholder = "URL",
-    .help = "the database, as postgresql://USER@HOST:PORT/DB; the\nURL must not carry a "
-            "password: libpq takes it from\n~/.pgpass (or PGPASSFILE) or PGPASSWORD",
-    .check = check_url};
-const OptionRow kCreateSchema{.name = "--schema",
-                              .form = ValueForm::kAny,
-                              .placeholder = "NAME",
-                              .help = "the schema to create",
-                              .default_note = "default kxqm_ and QM in lower case",
-                              .check = check_schema};
-const OptionRow kAttachUrl{.name = "--url",
-                           .form = ValueForm::kAny,
-                           .placeholder = "URL",
-                           .help = "the database (no password in it; see create)",
-                           .check = check_url};
-const OptionRow kAttachSchema{.name = "--schema",
-                              .form = ValueForm::kAny,
-                              .placeholder = "NAME",
-                              .help = "its schema, if it was created with --schema",
-                              .check = check_schema};
-const OptionRow kForce{.name = "--force",
-                       .help = "delete it even while applications are connected;\nan embedded "
-                               "one is not opened, however damaged"};
-const OptionRow kConnections{.name = "--connections",
-                             .help = "list the connections to QM instead: the process,\nmachine "
-                                     "and program of each, and when it connected"};
-const OptionRow kShowNames{.name = "--names",
-                           .help = "print only the names of the queue managers, or of QM's\n"
-                                   "queues, one per line"};
-const OptionRow kShowProcessNames{.name = "--names",
-                                  .help = "print only their names, one per line"};
+const OptionRow kCreateUrl = checked_row(
+    "--url", "URL", check_url,
+    "the database, as postgresql://USER@HOST:PORT/DB; the\nURL must not carry a password: libpq "
+    "takes it from\n~/.pgpass (or PGPASSFILE) or PGPASSWORD");
+const OptionRow kCreateSchema = checked_row(
+    "--schema", "NAME", check_schema, "the schema to create", "default kxqm_ and QM in lower case");
+const OptionRow kAttachUrl =
+    checked_row("--url", "URL", check_url, "the database (no password in it; see create)");
+const OptionRow kAttachSchema =
+    checked_row("--schema", "NAME", check_schema, "its schema, if it was created with --schema");
+const OptionRow kForce = flag_row("--force",
+                                  "delete it even while applications are connected;\nan "
+                                  "embedded one is not opened, however damaged");
+const OptionRow kConnections = flag_row("--connections",
+                                        "list the connections to QM instead: the process,\n"
+                                        "machine and program of each, and when it connected");
+const OptionRow kShowNames = flag_row(
+    "--names", "print only the names of the queue managers, or of QM's\nqueues, one per line");
+const OptionRow kShowProcessNames = flag_row("--names", "print only their names, one per line");
 
-const OptionRow kQueueType{.name = "--type",
-                           .form = ValueForm::kChoice,
-                           .choices = {{"local", KXQT_LOCAL},
-                                       {"model", KXQT_MODEL},
-                                       {"alias", KXQT_ALIAS},
-                                       {"remote", KXQT_REMOTE}},
-                           .help = "the kind of queue",
-                           .default_note = "default local"};
-const OptionRow kModel{.name = "--model", .help = "the same as --type model"};
-const OptionRow kPurge{.name = "--purge", .help = "remove it with its messages"};
+const OptionRow kQueueType = choice_row(
+    "--type",
+    {{"local", KXQT_LOCAL}, {"model", KXQT_MODEL}, {"alias", KXQT_ALIAS}, {"remote", KXQT_REMOTE}},
+    "the kind of queue", "default local");
+const OptionRow kModel = flag_row("--model", "the same as --type model");
+const OptionRow kPurge = flag_row("--purge", "remove it with its messages");
 
-const OptionRow kPutFile{.name = "--file",
-                         .form = ValueForm::kAny,
-                         .placeholder = "F",
-                         .help = "put the bytes of file F as one message",
-                         .completes = Completes::kFile};
-const OptionRow kPutPriority{.name = "--priority",
-                             .form = ValueForm::kNumber,
-                             .placeholder = "N",
-                             .hi = kMaxPriority,
-                             .help = "message priority",
-                             .default_note = "default: the queue's"};
-const OptionRow kPutPersistent{.name = "--persistent",
-                               .form = ValueForm::kChoice,
-                               .choices = {{"yes", KXPER_PERSISTENT}, {"no", KXPER_NOT_PERSISTENT}},
-                               .help = "whether the messages are persistent",
-                               .default_note = "default: the queue's"};
-const OptionRow kCorrelId{.name = "--correl-id",
-                          .form = ValueForm::kAny,
-                          .placeholder = "HEX",
-                          .hi = 2 * sizeof(KXMD::CorrelId),
-                          .help = "correlation identifier, up to 48 hex digits (padded\nwith zero "
-                                  "bytes)",
-                          .check = check_correl_id};
-const OptionRow kFormat{.name = "--format",
-                        .form = ValueForm::kAny,
-                        .placeholder = "NAME",
-                        .hi = sizeof(KXMD::Format),
-                        .help = "format name, at most 8 characters (default KXSTR;\n--format= for "
-                                "none)",
-                        .check = check_format};
-const OptionRow kReplyTo{.name = "--reply-to",
-                         .form = ValueForm::kName,
-                         .placeholder = "Q",
-                         .lo = 1,
-                         .hi = kName,
-                         .help = "the queue replies and reports go to",
-                         .completes = Completes::kQueue};
-const OptionRow kReplyToQmgr{.name = "--reply-to-qmgr",
-                             .form = ValueForm::kName,
-                             .placeholder = "QM",
-                             .lo = 1,
-                             .hi = kName,
-                             .help = "the queue manager of that queue (default: this one)",
-                             .completes = Completes::kQmgr};
+const OptionRow kPutFile = [] {
+  OptionRow row = checked_row("--file", "F", nullptr, "put the bytes of file F as one message");
+  row.completes = Completes::kFile;
+  return row;
+}();
+const OptionRow kPutPriority =
+    number_row("--priority", "N", 0, kMaxPriority, "message priority", "default: the queue's");
+const OptionRow kPutPersistent =
+    choice_row("--persistent", {{"yes", KXPER_PERSISTENT}, {"no", KXPER_NOT_PERSISTENT}},
+               "whether the messages are persistent", "default: the queue's");
+const OptionRow kCorrelId = [] {
+  OptionRow row = checked_row("--correl-id", "HEX", check_correl_id,
+                              "correlation identifier, up to 48 hex digits (padded\nwith zero "
+                              "bytes)");
+  row.hi = 2 * sizeof(KXMD::CorrelId);
+  return row;
+}();
+const OptionRow kFormat = [] {
+  OptionRow row = checked_row("--format", "NAME", check_format,
+                              "format name, at most 8 characters (default KXSTR;\n--format= for "
+                              "none)");
+  row.hi = sizeof(KXMD::Format);
+  return row;
+}();
+const OptionRow kReplyTo =
+    name_row("--reply-to", "Q", 1, kName, Completes::kQueue, "the queue replies and reports go to");
+const OptionRow kReplyToQmgr = name_row("--reply-to-qmgr", "QM", 1, kName, Completes::kQmgr,
+                                        "the queue manager of that queue (default: this one)");
 const OptionRow kMsgType{.name = "--msg-type",
                          .form = ValueForm::kChoiceOrNumber,
                          .choices = {{"request", KXMT_REQUEST},
@@ -217,100 +182,56 @@ const OptionRow kMsgType{.name = "--msg-type",
                          .hi = KXMT_APPL_LAST,
                          .help = "the message type, or a number",
                          .default_note = "default datagram"};
-const OptionRow kExpiry{.name = "--expiry",
-                        .form = ValueForm::kSeconds,
-                        .placeholder = "SECONDS",
-                        .lo = 100,
-                        .hi = static_cast<std::int64_t>(0x7fffffff) * 100,
-                        .help = "the message expires unless got within this long",
-                        .default_note = "tenths allowed; default never",
-                        .check = check_tenths};
-const OptionRow kReport{
-    .name = "--report",
-    .form = ValueForm::kAny,
-    .placeholder = "LIST",
-    .help = "report options, comma-separated: coa, cod, exception,\nexpiration (each also "
-            "-with-data, -with-full-data),\npass-msg-id, pass-correl-id, discard-msg, none",
-    .check = check_report};
+const OptionRow kExpiry = [] {
+  OptionRow row = seconds_row("--expiry", 100, static_cast<std::int64_t>(0x7fffffff) * 100,
+                              "the message expires unless got within this long",
+                              "tenths allowed; default never");
+  row.check = check_tenths;
+  return row;
+}();
+const OptionRow kReport = checked_row(
+    "--report", "LIST", check_report,
+    "report options, comma-separated: coa, cod, exception,\nexpiration (each also -with-data, "
+    "-with-full-data),\npass-msg-id, pass-correl-id, discard-msg, none");
 
-const OptionRow kGetCount{.name = "--count",
-                          .form = ValueForm::kNumber,
-                          .placeholder = "N",
-                          .lo = 1,
-                          .hi = kMaxDepthLimit,
-                          .help = "take at most N messages"};
-const OptionRow kGetAll{.name = "--all", .help = "take messages until the queue is empty"};
-const OptionRow kGetWait{.name = "--wait",
-                         .form = ValueForm::kSeconds,
-                         .placeholder = "SECONDS",
-                         .hi = kDay * 1000,
-                         .help = "wait up to this long for each message",
-                         .default_note = "default 0; decimals allowed"};
-const OptionRow kGetJson{.name = "--json",
-                         .help = "print a JSON array: per message its descriptor\n(msg_id, "
-                                 "correl_id, format, priority, persistent,\nput_time, ...) and its "
-                                 "data, as text or as hex with\ndata_hex true"};
-const OptionRow kBrowseCount{.name = "--count",
-                             .form = ValueForm::kNumber,
-                             .placeholder = "N",
-                             .lo = 1,
-                             .hi = kMaxDepthLimit,
-                             .help = "print at most the first N messages\n",
-                             .default_note = "default all"};
-const OptionRow kBrowseJson{.name = "--json", .help = "print a JSON array, as get does"};
-const OptionRow kInterval{.name = "--interval",
-                          .form = ValueForm::kSeconds,
-                          .placeholder = "SECONDS",
-                          .lo = 100,
-                          .hi = 3600 * 1000,
-                          .help = "time between refreshes",
-                          .default_note = "default 2"};
-const OptionRow kWatchCount{.name = "--count",
-                            .form = ValueForm::kNumber,
-                            .placeholder = "N",
-                            .lo = 1,
-                            .hi = kMaxDepthLimit,
-                            .help = "stop after N refreshes"};
-const OptionRow kQueuePatterns{.name = "--queues",
-                               .form = ValueForm::kAny,
-                               .placeholder = "PATTERN",
-                               .help = "only the queues whose names match, as a shell pattern\n"
-                                       "('DEMO.*'); several patterns comma-separated",
-                               .check = check_patterns};
-const OptionRow kWatchJson{.name = "--json",
-                           .help = "print one JSON object per refresh, one per line"};
+const OptionRow kGetCount =
+    number_row("--count", "N", 1, kMaxDepthLimit, "take at most N messages");
+const OptionRow kGetAll = flag_row("--all", "take messages until the queue is empty");
+const OptionRow kGetWait =
+    seconds_row("--wait", 0, kDay * 1000, "wait up to this long for each message",
+                "default 0; decimals allowed");
+const OptionRow kGetJson = flag_row(
+    "--json",
+    "print a JSON array: per message its descriptor\n(msg_id, correl_id, format, priority, "
+    "persistent,\nput_time, ...) and its data, as text or as hex with\ndata_hex true");
+const OptionRow kBrowseCount = number_row("--count", "N", 1, kMaxDepthLimit,
+                                          "print at most the first N messages\n", "default all");
+const OptionRow kBrowseJson = flag_row("--json", "print a JSON array, as get does");
+const OptionRow kInterval =
+    seconds_row("--interval", 100, 3600 * 1000, "time between refreshes", "default 2");
+const OptionRow kWatchCount =
+    number_row("--count", "N", 1, kMaxDepthLimit, "stop after N refreshes");
+const OptionRow kQueuePatterns =
+    checked_row("--queues", "PATTERN", check_patterns,
+                "only the queues whose names match, as a shell pattern\n('DEMO.*'); several "
+                "patterns comma-separated");
+const OptionRow kWatchJson = flag_row("--json", "print one JSON object per refresh, one per line");
 
-const OptionRow kChannelName{
-    .name = "--name",
-    .form = ValueForm::kName,
-    .placeholder = "NAME",
-    .lo = 1,
-    .hi = static_cast<std::int64_t>(channel::kChannelNameLength),
-    .help = "the channel's name (default: XMITQ, cut to 20 characters)"};
-const OptionRow kBatch{.name = "--batch",
-                       .form = ValueForm::kNumber,
-                       .placeholder = "N",
-                       .lo = 1,
-                       .hi = 10000,
-                       .help = "messages per unit of work",
-                       .default_note = "default 50"};
-const OptionRow kChannelWait{.name = "--wait",
-                             .form = ValueForm::kNumber,
-                             .placeholder = "SECONDS",
-                             .hi = kDay,
-                             .help = "wait this long for more messages\nbefore ending",
-                             .default_note = "default 0"};
-const OptionRow kContinuous{
-    .name = "--continuous",
-    .help = "run until stopped, as a service: wait for messages\nfor as long as it runs, and when "
-            "the channel has to\nstop, say why on standard error and start it again\nafter "
-            "--retry; SIGINT or SIGTERM end it with status 0"};
-const OptionRow kRetry{.name = "--retry",
-                       .form = ValueForm::kSeconds,
-                       .placeholder = "SECONDS",
-                       .lo = 100,
-                       .hi = 3600 * 1000,
-                       .help = "with --continuous: the pause before starting again\nafter a failure",
-                       .default_note = "default 10"};
+const OptionRow kChannelName =
+    name_row("--name", "NAME", 1, static_cast<std::int64_t>(channel::kChannelNameLength),
+             Completes::kNothing, "the channel's name (default: XMITQ, cut to 20 characters)");
+const OptionRow kBatch =
+    number_row("--batch", "N", 1, 10000, "messages per unit of work", "default 50");
+const OptionRow kChannelWait = number_row(
+    "--wait", "SECONDS", 0, kDay, "wait this long for more messages\nbefore ending", "default 0");
+const OptionRow kContinuous = flag_row(
+    "--continuous",
+    "run until stopped, as a service: wait for messages\nfor as long as it runs, and when the "
+    "channel has to\nstop, say why on standard error and start it again\nafter --retry; SIGINT "
+    "or SIGTERM end it with status 0");
+const OptionRow kRetry = seconds_row("--retry", 100, 3600 * 1000,
+                                     "with --continuous: the pause before starting again\nafter "
+                                     "a failure",
+                                     "default 10");
 
 }  // namespace kxqm::tool

@@ -5,6 +5,7 @@
 #include "manual.h"
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -70,24 +71,22 @@ std::string joined(const std::vector<std::string>& words) {
   return out;
 }
 
+std::string offering(const std::string& words) {
+  return "COMPREPLY=($(compgen -W \"" + words + "\" -- \"$cur\"))";
+}
+
 // The completion's reply for the value of row: the words of its row, a
 // file, or the names of objects; "" when it has none to offer.
 std::string value_reply(const OptionRow& row) {
   const std::vector<std::string> words = value_words(row);
-  if (!words.empty()) return "COMPREPLY=($(compgen -W \"" + joined(words) + "\" -- \"$cur\"))";
-  switch (row.completes) {
-    case Completes::kFile:
-      return "COMPREPLY=($(compgen -f -- \"$cur\"))";
-    case Completes::kQueue:
-      return "COMPREPLY=($(compgen -W \"$(_kxqm_names queue \"$qm\")\" -- \"$cur\"))";
-    case Completes::kQmgr:
-      return "COMPREPLY=($(compgen -W \"$(_kxqm_names qmgr)\" -- \"$cur\"))";
-    case Completes::kProcess:
-      return "COMPREPLY=($(compgen -W \"$(_kxqm_names process \"$qm\")\" -- \"$cur\"))";
-    case Completes::kNothing:
-      break;
-  }
-  return "";
+  if (!words.empty()) return offering(joined(words));
+  if (row.completes == Completes::kFile) return "COMPREPLY=($(compgen -f -- \"$cur\"))";
+  // What _kxqm_names is asked for each kind of name.
+  static const std::map<Completes, std::string> kNames = {{Completes::kQueue, "queue \"$qm\""},
+                                                          {Completes::kQmgr, "qmgr"},
+                                                          {Completes::kProcess, "process \"$qm\""}};
+  const auto it = kNames.find(row.completes);
+  return it == kNames.end() ? "" : offering("$(_kxqm_names " + it->second + ")");
 }
 
 // The cases of the completion's values: "COMMAND OPTION" patterns, those

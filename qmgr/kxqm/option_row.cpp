@@ -4,6 +4,7 @@
 #include "option_row.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "args.h"
 #include "engine/names.h"
@@ -47,8 +48,8 @@ bool read_choice(const OptionRow& row, const std::string& given, OptionValue* va
     value->number = n;
     return true;
   }
-  *error = row.name + std::string(" needs ") + choice_list(row, or_number) + ", not '" + given +
-           "'";
+  *error =
+      row.name + std::string(" needs ") + choice_list(row, or_number) + ", not '" + given + "'";
   return false;
 }
 
@@ -82,7 +83,8 @@ std::string value_form(const OptionRow& row) {
     case ValueForm::kChoice:
       return joined_choices(row, "|");
     case ValueForm::kChoiceOrNumber:
-      return joined_choices(row, "|") + (*row.placeholder ? "|" + std::string(row.placeholder) : "");
+      return joined_choices(row, "|") +
+             (*row.placeholder ? "|" + std::string(row.placeholder) : "");
     default:
       return row.placeholder;
   }
@@ -175,6 +177,61 @@ const OptionRow* find_row(std::span<const OptionRow* const> rows, const std::str
   for (const OptionRow* row : rows)
     if (name == row->name) return row;
   return nullptr;
+}
+
+OptionRow flag_row(const char* name, const char* help) {
+  return {.name = name, .help = help};
+}
+
+OptionRow number_row(const char* name, const char* placeholder, std::int64_t lo, std::int64_t hi,
+                     const char* help, const char* default_note) {
+  return {.name = name,
+          .form = ValueForm::kNumber,
+          .placeholder = placeholder,
+          .lo = lo,
+          .hi = hi,
+          .help = help,
+          .default_note = default_note};
+}
+
+OptionRow seconds_row(const char* name, std::int64_t lo_ms, std::int64_t hi_ms, const char* help,
+                      const char* default_note) {
+  OptionRow row = number_row(name, "SECONDS", lo_ms, hi_ms, help, default_note);
+  row.form = ValueForm::kSeconds;
+  return row;
+}
+
+OptionRow choice_row(const char* name, std::vector<Choice> choices, const char* help,
+                     const char* default_note) {
+  return {.name = name,
+          .form = ValueForm::kChoice,
+          .choices = std::move(choices),
+          .help = help,
+          .default_note = default_note};
+}
+
+OptionRow name_row(const char* name, const char* placeholder, std::int64_t shortest,
+                   std::int64_t longest, Completes completes, const char* help) {
+  OptionRow row = number_row(name, placeholder, shortest, longest, help);
+  row.form = ValueForm::kName;
+  row.completes = completes;
+  return row;
+}
+
+OptionRow text_row(const char* name, std::int64_t longest, const char* help) {
+  OptionRow row = number_row(name, "TEXT", 0, longest, help);
+  row.form = ValueForm::kText;
+  return row;
+}
+
+OptionRow checked_row(const char* name, const char* placeholder, ValueCheck check, const char* help,
+                      const char* default_note) {
+  return {.name = name,
+          .form = ValueForm::kAny,
+          .placeholder = placeholder,
+          .help = help,
+          .default_note = default_note,
+          .check = check};
 }
 
 const OptionRow& help_option() {

@@ -57,8 +57,7 @@ using ValueCheck = bool (*)(const OptionRow& row, OptionValue* value, std::strin
 struct Sets {
   std::variant<std::monostate, QueueInt, QueueText> queue = {};
   std::variant<std::monostate, QmgrInt, QmgrText> qmgr = {};
-  std::variant<std::monostate, std::int32_t ProcessDefinition::*,
-               std::string ProcessDefinition::*>
+  std::variant<std::monostate, std::int32_t ProcessDefinition::*, std::string ProcessDefinition::*>
       process = {};
 };
 
@@ -80,6 +79,23 @@ struct OptionRow {
   ValueCheck check = nullptr;
   Sets sets = {};
 };
+
+// Makers of the usual kinds of rows, for the tables of them.
+OptionRow flag_row(const char* name, const char* help);
+OptionRow number_row(const char* name, const char* placeholder, std::int64_t lo, std::int64_t hi,
+                     const char* help, const char* default_note = "");
+// A duration given as SECONDS, kept in milliseconds from lo_ms to hi_ms.
+OptionRow seconds_row(const char* name, std::int64_t lo_ms, std::int64_t hi_ms, const char* help,
+                      const char* default_note = "");
+OptionRow choice_row(const char* name, std::vector<Choice> choices, const char* help,
+                     const char* default_note = "");
+// An object's name of shortest (0: '' clears it) to longest characters.
+OptionRow name_row(const char* name, const char* placeholder, std::int64_t shortest,
+                   std::int64_t longest, Completes completes, const char* help);
+OptionRow text_row(const char* name, std::int64_t longest, const char* help);
+// A value of kAny that check judges.
+OptionRow checked_row(const char* name, const char* placeholder, ValueCheck check, const char* help,
+                      const char* default_note = "");
 
 // The rows of a command, in the order its help lists them.
 using OptionRows = std::vector<const OptionRow*>;
