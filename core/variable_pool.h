@@ -1,9 +1,12 @@
 // variable_pool.h: single requests to the calling script's variable pool.
 //
 // Every access of the package to a script's variables goes through one of
-// these: one request block, no chaining, the interpreter's return flags
-// handed back unexamined.  They keep no state and run on the calling thread,
-// which is the thread of the script whose variables they touch.
+// these, and each answers with the interpreter's return flags unexamined.
+// A symbolic request names the variable exactly as the same text in the
+// script would, tail substitution included; for a compound name the
+// interpreter may be asked more than once to get there (variable_pool.cpp).
+// They keep no state and run on the calling thread, which is the thread of
+// the script whose variables they touch.
 #pragma once
 
 #include <cstddef>

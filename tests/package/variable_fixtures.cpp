@@ -7,6 +7,7 @@
 
 #include "core/frame.h"
 #include "core/number.h"
+#include "core/var_name.h"
 #include "core/variable_pool.h"
 #include "core/variables.h"
 
@@ -53,6 +54,71 @@ APIRET APIENTRY tputv(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING result) 
   return answer(result, "");
 }
 
+// The answer of a request: its return flags, a colon, the value fetched.
+APIRET answer_request(PRXSTRING result, ULONG rc, const char* value, size_t length) {
+  return answer(result, std::to_string(rc) + ":" + std::string(value ? value : "", length));
+}
+
+// TPOOL(op, name[, value]): one request of the package's variable pool
+// routines.  op FETCH fetches into a 600-byte buffer, ALLOC into storage the
+// interpreter allocates, SET sets symbolically.
+APIRET APIENTRY tpool(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING result) {
+  if (argc < 2) return 40;
+  const std::string op(argv[0].strptr, argv[0].strlength);
+  const char* name = argv[1].strptr;
+  const size_t name_length = argv[1].strlength;
+  if (op == "FETCH") {
+    char value[zolka::kBufferSize];
+    size_t length = 0;
+    ULONG rc = zolka::pool_fetch_into(name, name_length, value, sizeof value, &length);
+    return answer_request(result, rc, value, length);
+  }
+  if (op == "ALLOC") {
+    RXSTRING value;
+    ULONG rc = zolka::pool_fetch_allocated(name, name_length, &value);
+    APIRET answered = answer_request(result, rc, value.strptr, value.strlength);
+    zolka::release_fetched(&value);
+    return answered;
+  }
+  if (op == "SET" && argc == 3) {
+    ULONG rc = zolka::pool_set(name, name_length, argv[2].strptr, argv[2].strlength);
+    return answer_request(result, rc, "", 0);
+  }
+  return 40;
+}
+
+// TSYM(op, name[, value]): the same request made as the interpreter's own
+// symbolic request on the name as given.
+APIRET APIENTRY tsym(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING result) {
+  if (argc < 2) return 40;
+  const std::string op(argv[0].strptr, argv[0].strlength);
+  SHVBLOCK block;
+  std::memset(&block, 0, sizeof block);
+  block.shvname = argv[1];
+  block.shvnamelen = argv[1].strlength;
+  char value[zolka::kBufferSize];
+  if (op == "FETCH" || op == "ALLOC") {
+    block.shvcode = RXSHV_SYFET;
+    if (op == "FETCH") {
+      std::memset(value, 0, sizeof value);
+      block.shvvalue.strptr = value;
+      block.shvvalue.strlength = sizeof value;
+      block.shvvaluelen = sizeof value;
+    }
+    ULONG rc = RexxVariablePool(&block);
+    APIRET answered = answer_request(result, rc, block.shvvalue.strptr, block.shvvalue.strlength);
+    if (op == "ALLOC" && block.shvvalue.strptr != nullptr) RexxFreeMemory(block.shvvalue.strptr);
+    return answered;
+  }
+  if (op == "SET" && argc == 3) {
+    block.shvcode = RXSHV_SYSET;
+    block.shvvalue = argv[2];
+    block.shvvaluelen = argv[2].strlength;
+    return answer_request(result, RexxVariablePool(&block), "", 0);
+  }
+  return 40;
+}
+
 }  // namespace
 
 namespace zolka_test {
@@ -66,6 +132,8 @@ void register_variable_fixtures() {
   RexxRegisterFunctionExe("TPUTV0", tputv0);
   RexxRegisterFunctionExe("TPUTV1", tputv1);
   RexxRegisterFunctionExe("TPUTV", tputv);
+  RexxRegisterFunctionExe("TPOOL", tpool);
+  RexxRegisterFunctionExe("TSYM", tsym);
   registered = true;
 }
 

@@ -179,6 +179,56 @@ TEST(StemWriting, RecordsTravelOutAndBackUnchanged) {
   }
 }
 
+// A script that holds values in variables named like the suffixes (MSGID,
+// MSG) reaches the converters' variables through them, in both directions:
+// the package's md.MSGID is the script's md.MSGID.  A tail of more than 256
+// bytes that are not all characters of symbols cannot be reached at all: the
+// converters leave it alone, and every other variable of the stem as it was.
+struct TailCase {
+  const char* value;  // a REXX expression for MSGID and MSG
+  bool reached;
+};
+
+const TailCase kTails[] = {
+    {"copies('A', 300)", true},     {"copies('z', 3000)", true},
+    {"copies('a_b._', 60)", true},  // periods: OUT.a_b._a_b._...
+    {"copies('a b. ', 51)", true},  // 255 bytes (256 for MSG) with blanks and periods
+    {"copies('a b. ', 52)", false}, {"copies('ab ', 100)", false},
+};
+
+class LongTails : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(LongTails, ScriptAndConvertersNameTheSameVariables) {
+  const TailCase& c = GetParam();
+  ScriptRun run = run_records(std::string("msgid = ") + c.value + "; msg = 'm' || msgid\n" +
+                              "out.other = 'kept'\n"
+                              "call TLAY 'MD', 'OUT.', " +
+                              hex_literal(bytes_of(sample_md())) +
+                              "\n"
+                              "seen_id = out.msgid; seen_type = out.msg\n"
+                              "out.msg = 8\n"
+                              "back = TMAKE('MD', 'OUT.')\n"
+                              "drop msgid msg; seen_suffix = out.msgid\n");
+  ASSERT_EQ(run.start_rc, 0);
+  KXMD back;
+  ASSERT_EQ(run.var("BACK").size(), sizeof back);
+  std::memcpy(&back, run.var("BACK").data(), sizeof back);
+  if (c.reached) {
+    EXPECT_EQ(run.var("SEEN_ID"), field(sample_md().MsgId));
+    EXPECT_EQ(run.var("SEEN_TYPE"), "2");
+    EXPECT_EQ(back.MsgType, 8);  // read through the value of MSG
+  } else {
+    EXPECT_EQ(run.var("SEEN_ID").rfind("OUT.", 0), 0u);  // unset: its own name
+    EXPECT_EQ(back.MsgType, KXMT_DATAGRAM);              // the initial value
+  }
+  EXPECT_EQ(run.var("SEEN_SUFFIX"), "OUT.MSGID");  // OUT.MSGID itself was never set
+  EXPECT_EQ(run.var("OUT.OTHER"), "kept");
+  EXPECT_EQ(run.var("OUT.PRI"), "9");
+}
+
+INSTANTIATE_TEST_SUITE_P(StemWriting, LongTails, ::testing::ValuesIn(kTails),
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
+
 TEST(StemWriting, StemNamesLongerThanTheNameBuffer) {
   KXGMO gmo;
   kx_init_gmo(&gmo);
@@ -188,6 +238,19 @@ TEST(StemWriting, StemNamesLongerThanTheNameBuffer) {
                               "\nwait = value(stem || 'WAIT')\nlist = value(stem || 'ZLIST')\n");
   EXPECT_EQ(run.var("WAIT"), "250");
   EXPECT_EQ(run.var("LIST"), "OPT RQN WAIT");
+}
+
+TEST(StemWriting, StemNamesWithALongTailOfTheirOwn) {
+  // The stem's own tail is written out in the name: 2000 bytes of it.
+  KXGMO gmo;
+  kx_init_gmo(&gmo);
+  gmo.WaitInterval = 250;
+  ScriptRun run = run_records("stem = 'OUT.' || copies('T', 2000) || '.'\ncall TLAY 'GMO', stem, " +
+                              hex_literal(bytes_of(gmo)) +
+                              "\nseen = value(stem || 'WAIT')\nback = TMAKE('GMO', stem)\n");
+  ASSERT_EQ(run.start_rc, 0);
+  EXPECT_EQ(run.var("SEEN"), "250");
+  EXPECT_EQ(run.var("BACK"), bytes_of(gmo));
 }
 
 }  // namespace
