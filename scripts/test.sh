@@ -2,9 +2,10 @@
 # test.sh: installs what is missing, builds ZOLKA and runs the whole test
 # suite: the normal build, then the same suite under AddressSanitizer with
 # UndefinedBehaviorSanitizer, the tests that use threads under
-# ThreadSanitizer, and a bounded run of every fuzz target.  The queue
-# manager's tests run on both of its stores, with a PostgreSQL server
-# started for them (scripts/pg_test_server.sh).
+# ThreadSanitizer, a bounded run of every fuzz target, and a build without
+# PostgreSQL support that refuses every queue manager on a server.  The
+# queue manager's tests run on both of its stores, with a PostgreSQL
+# server started for them (scripts/pg_test_server.sh).
 # Set ZOLKA_QUICK=1 to run the normal build's suite only.
 set -eu
 cd "$(dirname "$0")/.."
@@ -106,6 +107,15 @@ build_ahead build-fuzz fuzz-targets -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILE
   -DZOLKA_BUILD_FUZZ=ON -DZOLKA_BUILD_TESTS=ON -DZOLKA_BUILD_BENCH=OFF -DZOLKA_FUZZ_SECONDS=10
 run_tests build-tsan 600 -L threads
 build_wait
+# Without PostgreSQL support: the store, kxqm and the tests of what that
+# build does instead (qmgr_without_postgresql_tests), nothing else, and
+# without optimisation, which compiles fastest; that it builds at all,
+# with no libpq to find, is most of what it shows.
+build_ahead build-nopg qmgr_without_postgresql_tests -DZOLKA_WITH_POSTGRESQL=OFF \
+  -DZOLKA_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O0 -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELEASE="-O0 -DNDEBUG"
 echo "== fuzz targets (bounded run)"
 run_tests build-fuzz 300 -R '^fuzz\.'
+build_wait
+run_tests build-nopg 120 -L without_postgresql
 echo "== all tests passed"

@@ -24,7 +24,8 @@
 // PostgreSQL).  The rows are measured for the embedded SQLite store and,
 // when ZOLKA_TEST_PG_URL names a PostgreSQL database
 // (scripts/pg_test_server.sh; start it with PG_TEST_FSYNC=on for figures
-// that mean something), for the PostgreSQL store against bare libpq.
+// that mean something), for the PostgreSQL store against bare libpq (in a
+// build with PostgreSQL support).
 //
 // Usage: qmgr_bench [N [DEEP]]   (N messages per case, default 2000;
 // persistent cases use N/4 since every commit waits for the disk; DEEP
@@ -48,7 +49,7 @@
 #include "kxic.h"
 #include "pg_baseline.h"
 #include "sqlite_baseline.h"
-#include "store/pg_store.h"
+#include "store/open_store.h"
 
 namespace {
 
@@ -160,6 +161,46 @@ void run_store(const StoreRun& run, int n, int deep, std::string* consumer_lines
   }
 }
 
+#if ZOLKA_WITH_POSTGRESQL
+// The rows of the PostgreSQL store, when ZOLKA_TEST_PG_URL names a
+// database; the schemas they use are dropped again.
+void run_postgresql_rows(int n, int deep, std::string* consumer_lines) {
+  using namespace kxqm::bench;
+  const char* pg_url = std::getenv("ZOLKA_TEST_PG_URL");
+  if (pg_url == nullptr || *pg_url == '\0') return;
+  // Two queue managers in schemas of their own: one for the engine, one
+  // whose tables the baseline works on directly; the minimal table gets a
+  // schema of its own each time.
+  const std::string suffix = std::to_string(getpid());
+  const std::string engine_schema = "kxbench_engine_" + suffix;
+  const std::string bare_schema = "kxbench_bare_" + suffix;
+  std::vector<std::string> schemas;
+  for (auto [qm, schema] :
+       {std::pair<const char*, std::string>{"PGBENCH", engine_schema}, {"PGBASE", bare_schema}}) {
+    kxqm::admin::Result r = kxqm::admin::create_qmgr(qm, "", {pg_url, schema});
+    if (!r.ok) std::fprintf(stderr, "qmgr_bench: %s\n", r.error.c_str());
+    check(r.ok, "create PostgreSQL queue manager");
+    define_bench_queues(qm);
+    schemas.push_back(schema);
+  }
+  const std::string minimal_schema = "kxbench_minimal_" + suffix;
+  run_store(
+      {"postgresql", "PGBENCH",
+       [&](const Case& c, int count) { return pg_baseline_rate(pg_url, bare_schema, c, count); },
+       [&](int count) { return pg_minimal_rate(pg_url, minimal_schema, count); },
+       [&](int consumers, int count) {
+         return pg_baseline_consumers_rate(pg_url, bare_schema, consumers, count, 100);
+       }},
+      n, deep, consumer_lines);
+  std::string ignored;
+  for (const auto& schema : schemas)
+    kxqm::drop_store(kxqm::postgresql_location(pg_url, schema), &ignored);
+}
+#else
+// A build without PostgreSQL support has no PostgreSQL rows.
+void run_postgresql_rows(int, int, std::string*) {}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,39 +231,9 @@ int main(int argc, char** argv) {
              }},
             n, deep, &consumer_lines);
 
-  const char* pg_url = std::getenv("ZOLKA_TEST_PG_URL");
-  std::vector<std::string> schemas;
-  if (pg_url != nullptr && *pg_url != '\0') {
-    // Two queue managers in schemas of their own: one for the engine, one
-    // whose tables the baseline works on directly; the minimal table gets
-    // a schema of its own each time.
-    const std::string suffix = std::to_string(getpid());
-    const std::string engine_schema = "kxbench_engine_" + suffix;
-    const std::string bare_schema = "kxbench_bare_" + suffix;
-    for (auto [qm, schema] :
-         {std::pair<const char*, std::string>{"PGBENCH", engine_schema}, {"PGBASE", bare_schema}}) {
-      kxqm::admin::Result r = kxqm::admin::create_qmgr(qm, "", {pg_url, schema});
-      if (!r.ok) std::fprintf(stderr, "qmgr_bench: %s\n", r.error.c_str());
-      check(r.ok, "create PostgreSQL queue manager");
-      define_bench_queues(qm);
-      schemas.push_back(schema);
-    }
-    const std::string minimal_schema = "kxbench_minimal_" + suffix;
-    run_store(
-        {"postgresql", "PGBENCH",
-         [&](const Case& c, int count) { return pg_baseline_rate(pg_url, bare_schema, c, count); },
-         [&](int count) { return pg_minimal_rate(pg_url, minimal_schema, count); },
-         [&](int consumers, int count) {
-           return pg_baseline_consumers_rate(pg_url, bare_schema, consumers, count, 100);
-         }},
-        n, deep, &consumer_lines);
-  }
+  run_postgresql_rows(n, deep, &consumer_lines);
   consumers_header();
   std::fputs(consumer_lines.c_str(), stdout);
-  if (pg_url != nullptr) {
-    std::string ignored;
-    for (const auto& schema : schemas) kxqm::PgStore::drop(pg_url, schema, &ignored);
-  }
   std::filesystem::remove_all(dir);
   return 0;
 }

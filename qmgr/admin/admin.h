@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "store/definitions.h"
-#include "store/pg_url.h"
+#include "store/open_store.h"
 #include "store/store.h"
 
 namespace kxqm::admin {
@@ -26,16 +26,18 @@ struct Result {
 
 // Where a new queue manager keeps its store: embedded (no URL), or in a
 // schema of the PostgreSQL database at url (schema "" for the default one,
-// see pg_url.h).  The URL must not carry a password.
+// see store/open_store.h).  The URL must not carry a password.
 struct StorePlace {
   std::string url;
   std::string schema;
 };
 
 // Why a place's URL or schema cannot be used, or "" when it can: checks
-// that need no server, for a caller to make before it asks for one.
-using pg::schema_problem;
-using pg::url_problem;
+// that need no server, for a caller to make before it asks for one.  A
+// build without PostgreSQL support makes neither; create_qmgr and
+// attach_qmgr refuse every place on a server there.
+using kxqm::schema_problem;
+using kxqm::url_problem;
 
 // Queue manager names found under the home directory, sorted, into *out
 // (none when the home holds none yet); fails when the home or its qmgrs

@@ -22,9 +22,7 @@
 #include "engine/names.h"
 #include "engine/process_identity.h"
 #include "engine/store_location.h"
-#include "store/pg_store.h"
-#include "store/pg_url.h"
-#include "store/sqlite_store.h"
+#include "store/open_store.h"
 
 namespace kxqm::admin {
 
@@ -91,11 +89,15 @@ Result bad_name(const std::string& name) {
   return Result::failure("invalid queue manager name " + quoted(name) + "; " + name_rules());
 }
 
+// The location of a place on a server.
+StoreLocation server_location(const StorePlace& place) {
+  return postgresql_location(place.url, place.schema);
+}
+
 // Checks a server place and fills in the default schema; "" when usable.
 std::string check_place(const std::string& name, StorePlace* place) {
-  if (std::string p = pg::url_problem(place->url); !p.empty()) return p;
-  if (place->schema.empty()) place->schema = pg::default_schema(name);
-  return pg::schema_problem(place->schema);
+  if (place->schema.empty()) place->schema = default_schema(name);
+  return location_problem(server_location(*place));
 }
 
 // The home directory and the directory in it that the entry of a queue
@@ -163,8 +165,9 @@ std::string server_failure(StoreStatus s, const std::string& detail) {
 
 Result create_on_server(const std::string& name, const QmgrDefinition& qmgr,
                         const StorePlace& place, const std::string& temp) {
+  const StoreLocation location = server_location(place);
   std::string error;
-  StoreStatus s = PgStore::create(place.url, place.schema, qmgr, &error);
+  StoreStatus s = create_store(location, qmgr, &error);
   if (s == StoreStatus::kAlreadyExists)
     return Result::failure("schema " + place.schema +
                            " already exists in that database; if it holds the queue manager, make "
@@ -173,13 +176,11 @@ Result create_on_server(const std::string& name, const QmgrDefinition& qmgr,
   if (s != StoreStatus::kOk)
     return Result::failure("cannot create queue manager " + quoted(name) + ": " +
                            server_failure(s, error));
-  auto store = PgStore::open(place.url, place.schema);
+  std::unique_ptr<Store> store = open_store(location, &s);
   s = define_system_queues(*store);
-  if (s == StoreStatus::kOk &&
-      !write_server_entry(temp, {StoreLocation::Kind::kPostgresql, place.url, place.schema}))
-    s = StoreStatus::kFailed;
+  if (s == StoreStatus::kOk && !write_server_entry(temp, location)) s = StoreStatus::kFailed;
   if (s != StoreStatus::kOk) {
-    PgStore::drop(place.url, place.schema, &error);
+    drop_store(location, &error);
     return Result::failure("cannot create queue manager " + quoted(name) + ": " +
                            server_failure(s, store->last_error()));
   }
@@ -243,7 +244,7 @@ Result create_qmgr(const std::string& name, const std::string& description,
     }
     r = move_into_place(temp, final_dir, name);
     std::string ignored;
-    if (!r.ok) PgStore::drop(place.url, place.schema, &ignored);
+    if (!r.ok) drop_store(server_location(place), &ignored);
     return r;
   }
   // The store's files are the user's alone (or the share's group's), not
@@ -256,9 +257,11 @@ Result create_qmgr(const std::string& name, const std::string& description,
       ::close(fd);
     }
   }
-  StoreStatus s = SqliteStore::create(temp, qmgr);
+  const StoreLocation embedded = embedded_location(temp);
+  std::string ignored;
+  StoreStatus s = create_store(embedded, qmgr, &ignored);
   if (s == StoreStatus::kOk) {
-    auto store = SqliteStore::open(temp, &s);
+    auto store = open_store(embedded, &s);
     if (store) s = define_system_queues(*store);
   }
   if (s != StoreStatus::kOk) {
@@ -277,8 +280,9 @@ Result attach_qmgr(const std::string& name, const StorePlace& where) {
   if (Result r = new_entry_dir(name, &home, &final_dir); !r.ok) return r;
   if (exists(final_dir))
     return Result::failure("queue manager " + quoted(name) + " is already known here");
-  auto store = PgStore::open(place.url, place.schema);
+  const StoreLocation location = server_location(place);
   StoreStatus s;
+  std::unique_ptr<Store> store = open_store(location, &s);
   std::unique_ptr<StoreSession> session = store->open_session(&s);
   QmgrDefinition found;
   if (session) s = session->read_qmgr(&found);
@@ -294,7 +298,7 @@ Result attach_qmgr(const std::string& name, const StorePlace& where) {
                            ", not " + quoted(name));
   std::string temp;
   if (Result r = make_temp_dir(home, name, &temp); !r.ok) return r;
-  if (!write_server_entry(temp, {StoreLocation::Kind::kPostgresql, place.url, place.schema})) {
+  if (!write_server_entry(temp, location)) {
     remove_dir(temp);
     return Result::failure("cannot write the entry of queue manager " + quoted(name));
   }
@@ -309,7 +313,7 @@ Result detach_qmgr(const std::string& name) {
   StoreLocation location;
   bool readable = read_store_location(dir, &location);
   if (readable && location.kind == StoreLocation::Kind::kNone) return unknown_qmgr(name);
-  if (location.kind == StoreLocation::Kind::kSqlite)
+  if (location.kind == StoreLocation::Kind::kEmbedded)
     return Result::failure("queue manager " + quoted(name) +
                            " keeps its messages on this machine; delete it with 'kxqm delete " +
                            name + "'");
@@ -361,7 +365,7 @@ Result delete_qmgr(const std::string& name, bool force) {
                            std::strerror(errno));
   if (on_server) {
     std::string error;
-    StoreStatus s = PgStore::drop(location.url, location.schema, &error);
+    StoreStatus s = drop_store(location, &error);
     if (s != StoreStatus::kOk && s != StoreStatus::kNotFound) {
       rename(doomed.c_str(), dir.c_str());
       return Result::failure("cannot delete queue manager " + quoted(name) + ": " +
@@ -380,7 +384,7 @@ std::string describe_store(const std::string& name) {
   StoreLocation location;
   if (!read_store_location(qmgr_path(kxqm_home(), name), &location)) return "unusable entry";
   switch (location.kind) {
-    case StoreLocation::Kind::kSqlite:
+    case StoreLocation::Kind::kEmbedded:
       return "embedded";
     case StoreLocation::Kind::kPostgresql:
       return "postgresql " + location.url + " schema " + location.schema;
@@ -423,10 +427,12 @@ Result QmgrAdmin::open(const std::string& name, std::unique_ptr<QmgrAdmin>* out)
   if (!read_store_location(dir, &location))
     return Result::failure("the entry of queue manager " + quoted(name) + " in " + dir +
                            " is damaged");
+  if (std::string problem = location_problem(location); !problem.empty())
+    return Result::failure("cannot open queue manager " + quoted(name) + ": " + problem);
   std::unique_ptr<QmgrAdmin> a(new QmgrAdmin());
   StoreStatus s;
   std::string problem;
-  a->store_ = open_store(dir, location, &s, &problem);
+  a->store_ = open_store(location, &s, &problem);
   if (!a->store_) {
     if (s == StoreStatus::kNotFound) return unknown_qmgr(name);
     if (s == StoreStatus::kNotAuthorized)

@@ -16,7 +16,7 @@ Presence qmgr_presence(const std::string& name) {
   // An embedded queue manager's store is its directory here.
   if (location.kind != StoreLocation::Kind::kPostgresql) return Presence::kThere;
   StoreStatus status = StoreStatus::kOk;
-  std::unique_ptr<Store> store = open_store(dir, location, &status);
+  std::unique_ptr<Store> store = open_store(location, &status);
   if (store) store->open_session(&status);
   if (status == StoreStatus::kNotFound) return Presence::kDeleted;
   return status == StoreStatus::kOk ? Presence::kThere : Presence::kUnknown;

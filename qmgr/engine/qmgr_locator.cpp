@@ -20,7 +20,7 @@ LocateResult locate_qmgr(std::string_view requested, std::string* name,
   StoreLocation location;
   if (!read_store_location(dir, &location)) return LocateResult::kUnusable;
   StoreStatus status;
-  auto opened = open_store(dir, location, &status);
+  auto opened = open_store(location, &status);
   if (!opened) {
     if (status == StoreStatus::kNotFound) return LocateResult::kUnknownName;
     if (status == StoreStatus::kNotAuthorized) return LocateResult::kNotAuthorized;

@@ -7,9 +7,6 @@
 
 #include <sstream>
 
-#include "store/pg_store.h"
-#include "store/pg_url.h"
-#include "store/sqlite_store.h"
 #include "store/store_dir.h"
 
 namespace kxqm {
@@ -35,7 +32,8 @@ bool read_store_location(const std::string& qmgr_dir, StoreLocation* out) {
   *out = {};
   // Whatever stands there, a link too: the store refuses what it may not use.
   if (exists(qmgr_dir + "/store.db")) {
-    out->kind = StoreLocation::Kind::kSqlite;
+    out->kind = StoreLocation::Kind::kEmbedded;
+    out->dir = qmgr_dir;
     return true;
   }
   if (!exists(server_entry_path(qmgr_dir))) return true;
@@ -72,7 +70,7 @@ bool read_store_location(const std::string& qmgr_dir, StoreLocation* out) {
     }
   }
   // An entry edited by hand is checked as strictly as one kxqm wrote.
-  if (!pg::url_problem(out->url).empty() || !pg::schema_problem(out->schema).empty()) return false;
+  if (!url_problem(out->url).empty() || !schema_problem(out->schema).empty()) return false;
   out->kind = StoreLocation::Kind::kPostgresql;
   return true;
 }
@@ -86,21 +84,6 @@ bool write_server_entry(const std::string& qmgr_dir, const StoreLocation& locati
   ok = fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
   return ok;
-}
-
-std::unique_ptr<Store> open_store(const std::string& qmgr_dir, const StoreLocation& location,
-                                  StoreStatus* status, std::string* problem) {
-  switch (location.kind) {
-    case StoreLocation::Kind::kSqlite:
-      return SqliteStore::open(qmgr_dir, status, problem);
-    case StoreLocation::Kind::kPostgresql:
-      *status = StoreStatus::kOk;
-      return PgStore::open(location.url, location.schema);
-    case StoreLocation::Kind::kNone:
-      break;
-  }
-  *status = StoreStatus::kNotFound;
-  return nullptr;
 }
 
 }  // namespace kxqm

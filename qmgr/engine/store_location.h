@@ -9,31 +9,22 @@
 // hold such an entry for the same queue manager.
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "store/store.h"
+#include "store/open_store.h"
 
 namespace kxqm {
 
-struct StoreLocation {
-  enum class Kind { kNone, kSqlite, kPostgresql };
-  Kind kind = Kind::kNone;
-  std::string url;     // PostgreSQL: the database, never with a password
-  std::string schema;  // PostgreSQL: the queue manager's schema
-};
-
 // The entry file of a server store in a queue manager's directory.
 std::string server_entry_path(const std::string& qmgr_dir);
-// Reads where the queue manager in qmgr_dir keeps its store: kNone when
-// the directory holds none.  False when the entry is there but unusable
-// (also when it is a link or someone else's: see store/store_dir.h).
+// Reads where the queue manager in qmgr_dir keeps its store, for
+// open_store (store/open_store.h): kNone when the directory holds none.
+// False when the entry is there but unusable (also when it is a link or
+// someone else's: see store/store_dir.h).  An entry that this build
+// cannot check (no PostgreSQL support) is read as it stands: opening it
+// is refused.
 bool read_store_location(const std::string& qmgr_dir, StoreLocation* out);
 // Writes the entry of a server store into the directory qmgr_dir.
 bool write_server_entry(const std::string& qmgr_dir, const StoreLocation& location);
-// Opens the store at location (SQLite: in qmgr_dir).  *problem, when
-// given, names the file that was refused and why (kNotAuthorized).
-std::unique_ptr<Store> open_store(const std::string& qmgr_dir, const StoreLocation& location,
-                                  StoreStatus* status, std::string* problem = nullptr);
 
 }  // namespace kxqm

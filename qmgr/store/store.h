@@ -10,7 +10,7 @@
 // from the moment they are made, and its gets hide their messages from
 // every other getter, until commit or backout settles it in one short
 // transaction.  The SQLite store keeps that work in the session and on a
-// board in shared memory (live_board.h), the PostgreSQL store as rows of
+// board in shared memory (sqlite/live_board.h), the PostgreSQL store as rows of
 // state "put pending" and "get pending" owned by the connection.  Every
 // connection is registered with the identity of its process, so that the
 // pending work of a process that died can be backed out by anyone

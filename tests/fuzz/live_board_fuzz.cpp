@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "store/live_board.h"
+#include "store/sqlite/live_board.h"
+#include "store/sqlite/wake_board.h"
 #include "store/store_dir.h"
-#include "store/wake_board.h"
 
 namespace {
 

@@ -22,7 +22,9 @@ std::string ScratchQueueManager::pg_url() {
 }
 
 std::string ScratchQueueManager::unavailable(const std::string& store) {
-  if (store != "postgresql" || !pg_url().empty()) return {};
+  if (store != "postgresql") return {};
+  if (!ZOLKA_WITH_POSTGRESQL) return "this build has no PostgreSQL support";
+  if (!pg_url().empty()) return {};
   return "no PostgreSQL server configured: set ZOLKA_TEST_PG_URL (and PGPASSFILE), e.g. from "
          "scripts/pg_test_server.sh start DIR";
 }

@@ -1,16 +1,18 @@
 #!/bin/bash
-# install_test.sh BUILD_DIR ADDONDIR: installs the build into a temporary
+# install_test.sh BUILD_DIR ADDONDIR [POSTGRESQL]: installs the build into a temporary
 # prefix (no DESTDIR) and checks what a user of the installed tree meets:
 # the documents with links that hold, kxqm with its --version, manual page
 # and bash completion, the package run by regina from another directory
 # with REGINA_ADDON_DIR and no library path, a C program built with
 # pkg-config and one built with CMake's find_package; then uninstalls and
 # checks that neither a file nor a directory is left.  ADDONDIR is where
-# the package goes, relative to the prefix.  The build directory's own
-# install records are kept.
+# the package goes, relative to the prefix; POSTGRESQL is OFF for a build
+# without PostgreSQL support (which refuses every --url, status 1).  The
+# build directory's own install records are kept.
 set -eu
 build="$(cd "$1" && pwd)"
 addondir="$2"
+with_postgresql="${3:-ON}"
 work="$(mktemp -d /tmp/zolka-install.XXXXXX)"
 prefix="$work/prefix"
 saved="$work/saved"
@@ -78,6 +80,7 @@ kxqm="$prefix/bin/kxqm"
 # Every command-line mistake ends with status 2 and one line that says what.
 while read -r says args; do
   says="$(printf '%s' "$says" | tr _ ' ')"  # blanks in the expected text are written as _
+  case "$args" in *--url*) [ "$with_postgresql" = ON ] || continue ;; esac
   # shellcheck disable=SC2086
   status=0; "$kxqm" $args >"$work/usage.out" 2>"$work/usage.err" || status=$?
   [ "$status" = 2 ] || fail "kxqm $args: status $status, not 2"

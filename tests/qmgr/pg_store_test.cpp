@@ -3,8 +3,6 @@
 // names, recovering the work of a vanished machine, and the faults of a
 // server that is far away (a statement timing out, the network dropping).
 // The server restarting in the middle of a run is in pg_restart_test.cpp.
-#include "store/pg_store.h"
-
 #include <libpq-fe.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +19,7 @@
 #include "kxqm/kxqm_runner.h"
 #include "process_util.h"
 #include "qm_fixture.h"
+#include "server_sql.h"
 #include "tcp_proxy.h"
 
 namespace kxqm::test {
@@ -79,32 +78,6 @@ class PgStoreTest : public QmBase, public KxqmRunner {
     }
     return false;
   }
-};
-
-// A database session of the test's own, outside the queue manager.
-class RawSession {
- public:
-  explicit RawSession(const std::string& url) : conn_(PQconnectdb(url.c_str())) {}
-  ~RawSession() { PQfinish(conn_); }
-  bool ok() const { return PQstatus(conn_) == CONNECTION_OK; }
-  std::string run(const std::string& sql) {
-    PGresult* r = PQexec(conn_, sql.c_str());
-    std::string out =
-        PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
-    if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK)
-      out = "error: " + std::string(PQresultErrorMessage(r));
-    PQclear(r);
-    return out;
-  }
-  std::string quote(const std::string& identifier) {
-    char* q = PQescapeIdentifier(conn_, identifier.data(), identifier.size());
-    std::string out(q);
-    PQfreemem(q);
-    return out;
-  }
-
- private:
-  PGconn* conn_;
 };
 
 TEST_F(PgStoreTest, AttachedOnAnotherMachineBothShareTheQueues) {
@@ -243,7 +216,7 @@ TEST_F(PgStoreTest, SchemaNamesAreCheckedAndQuoted) {
   place.schema += "_MiXeD";
   schemas_.push_back(place.schema);
   ASSERT_TRUE(admin::create_qmgr("MIXED", "", place).ok);
-  RawSession raw(url);
+  ServerSql raw(url);
   ASSERT_TRUE(raw.ok());
   EXPECT_EQ(raw.run("SELECT count(*) FROM pg_namespace WHERE nspname = '" + place.schema + "'"),
             "1");
@@ -273,8 +246,9 @@ TEST_F(PgStoreTest, WorkOfAVanishedMachineIsRecoveredFromAnyMachine) {
   ASSERT_EQ(put(h, q, "taken by the vanished machine"), kOk);
   StoreLocation where;
   ASSERT_TRUE(read_store_location(qmgr_path(home_, "QM1"), &where));
-  auto store = PgStore::open(where.url, where.schema);
   StoreStatus s;
+  std::unique_ptr<Store> store = open_store(where, &s);
+  ASSERT_TRUE(store);
   std::unique_ptr<StoreSession> far = store->open_session(&s);
   ASSERT_TRUE(far) << store->last_error();
   // Registered from a machine this one knows nothing about.
@@ -329,7 +303,7 @@ TEST_F(PgStoreTest, StatementTimingOutBreaksTheConnection) {
   KXHOBJ o = open_ok(h, "Q", KXOO_OUTPUT | KXOO_INPUT_SHARED);
   ASSERT_EQ(put(h, o, "uncommitted", KXPMO_SYNCPOINT), kOk);
   // Another session holds the queue's row, so the next put must wait.
-  RawSession holder(test_pg_url());
+  ServerSql holder(test_pg_url());
   ASSERT_TRUE(holder.ok());
   ASSERT_EQ(holder.run("BEGIN"), "");
   ASSERT_EQ(holder.run("SELECT 1 FROM " + holder.quote(place.schema) +
@@ -437,10 +411,8 @@ TEST_F(PgStoreTest, NetworkDroppingBreaksConnectionsAndLosesNothingCommitted) {
 }
 
 // A session of the test's own on QM1's schema.
-std::unique_ptr<RawSession> qm1_tables(const std::string& schema) {
-  auto raw = std::make_unique<RawSession>(test_pg_url());
-  if (raw->ok()) raw->run("SET search_path TO " + raw->quote(schema));
-  return raw;
+std::unique_ptr<ServerSql> qm1_tables(const std::string& schema) {
+  return std::make_unique<ServerSql>(test_pg_url(), schema);
 }
 
 // Puts data on QM1's queue Q1 from a connection of its own, after a

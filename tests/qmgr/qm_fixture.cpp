@@ -14,7 +14,7 @@
 #include "engine/defaults.h"
 #include "engine/names.h"
 #include "engine/store_location.h"
-#include "store/pg_store.h"
+#include "store/open_store.h"
 
 namespace kxqm::test {
 
@@ -51,6 +51,8 @@ admin::Result QmBase::create_qmgr(const std::string& name, const std::string& de
 }
 
 void QmBase::SetUp() {
+  if (stores() != "sqlite" && !store_kind_built(StoreLocation::Kind::kPostgresql))
+    GTEST_SKIP() << "this build has no PostgreSQL support";
   if (stores() != "sqlite" && test_pg_url().empty())
     GTEST_SKIP() << "no PostgreSQL server configured: set ZOLKA_TEST_PG_URL (and PGPASSFILE), "
                     "e.g. from scripts/pg_test_server.sh start DIR";
@@ -69,7 +71,8 @@ void QmBase::TearDown() {
     KXDISC(&h, &cc, &reason);
   }
   std::string ignored;
-  for (const auto& schema : schemas_) PgStore::drop(test_pg_url(), schema, &ignored);
+  for (const auto& schema : schemas_)
+    drop_store(postgresql_location(test_pg_url(), schema), &ignored);
   if (!home_.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(home_, ec);
@@ -101,7 +104,7 @@ void QmBase::store_queue_unchecked(const QueueDefinition& q) {
   StoreLocation location;
   ASSERT_TRUE(read_store_location(dir, &location));
   StoreStatus s = StoreStatus::kOk;
-  std::unique_ptr<Store> store = open_store(dir, location, &s);
+  std::unique_ptr<Store> store = open_store(location, &s);
   ASSERT_TRUE(store) << admin::status_text(s);
   std::unique_ptr<StoreSession> session = store->open_session(&s);
   ASSERT_TRUE(session) << admin::status_text(s);

@@ -9,8 +9,9 @@
 // the embedded store, "postgresql" in schemas of their own in the database
 // that ZOLKA_TEST_PG_URL names (scripts/pg_test_server.sh starts one), and
 // "sqlite+postgresql" keeps QM1 embedded and every other queue manager in
-// the database.  Without ZOLKA_TEST_PG_URL the PostgreSQL runs are skipped
-// with a message saying so.  Tests of one store alone use SqliteQmTest.
+// the database.  Without ZOLKA_TEST_PG_URL, or in a build without
+// PostgreSQL support, the PostgreSQL runs are skipped with a message saying
+// so.  Tests of one store alone use SqliteQmTest.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -9,7 +9,6 @@
 // SQLite), and the worker is killed once its work has been written.  The
 // last kills a worker at random moments of a loop of reported puts, gets
 // and discards, and counts every report against the work the queues show.
-#include <libpq-fe.h>
 #include <signal.h>
 #include <sqlite3.h>
 
@@ -23,6 +22,7 @@
 #include "engine/names.h"
 #include "process_util.h"
 #include "qm_fixture.h"
+#include "server_sql.h"
 
 namespace kxqm::test {
 namespace {
@@ -35,19 +35,15 @@ class RawStore {
       if (sqlite3_open(sqlite_path.c_str(), &db_) == SQLITE_OK) sqlite3_busy_timeout(db_, 60000);
       return;
     }
-    pg_ = PQconnectdb(pg_url.c_str());
-    char* quoted = PQescapeIdentifier(pg_, schema.data(), schema.size());
-    run("SET search_path TO " + std::string(quoted));
-    PQfreemem(quoted);
+    server_ = std::make_unique<ServerSql>(pg_url, schema);
   }
   ~RawStore() {
     if (db_ != nullptr) sqlite3_close(db_);
-    if (pg_ != nullptr) PQfinish(pg_);
   }
   RawStore(const RawStore&) = delete;
   RawStore& operator=(const RawStore&) = delete;
 
-  bool on_server() const { return pg_ != nullptr; }
+  bool on_server() const { return server_ != nullptr; }
 
   // Runs statements; the first column of the first row, "" when none, or
   // "error: ..." when they fail.
@@ -66,18 +62,12 @@ class RawStore {
       }
       return first;
     }
-    PGresult* r = PQexec(pg_, sql.c_str());
-    std::string out =
-        PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
-    if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK)
-      out = "error: " + std::string(PQresultErrorMessage(r));
-    PQclear(r);
-    return out;
+    return server_->run(sql);
   }
 
  private:
   sqlite3* db_ = nullptr;
-  PGconn* pg_ = nullptr;
+  std::unique_ptr<ServerSql> server_;
 };
 
 // The lock a stalled insert waits for on PostgreSQL.

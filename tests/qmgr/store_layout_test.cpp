@@ -2,14 +2,14 @@
 // version of the queue manager is refused, with a message that says so,
 // and left as it is: nothing is changed under the programs of the version
 // that made it.
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <string>
 
 #include "engine/names.h"
 #include "qm_fixture.h"
-#include "store/schema_sql.h"
+#include "server_sql.h"
+#include "store/sql/schema.h"
 
 namespace kxqm::test {
 namespace {
@@ -28,14 +28,8 @@ class StoreLayoutTest : public QmTest {
       sqlite3_close(db);
       return;
     }
-    PGconn* conn = PQconnectdb(test_pg_url().c_str());
-    ASSERT_EQ(PQstatus(conn), CONNECTION_OK);
-    char* schema = PQescapeIdentifier(conn, schemas_.front().data(), schemas_.front().size());
-    PGresult* r = PQexec(conn, ("SET search_path TO " + std::string(schema) + "; " + sql).c_str());
-    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQresultErrorMessage(r);
-    PQclear(r);
-    PQfreemem(schema);
-    PQfinish(conn);
+    ServerSql server(test_pg_url(), schemas_.front());
+    EXPECT_EQ(server.run(sql), "");
   }
 };
 

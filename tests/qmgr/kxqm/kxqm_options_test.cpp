@@ -8,7 +8,6 @@
 // alignment of help lines and the reading of values, by small rows of
 // their own.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -180,8 +179,7 @@ TEST(KxqmOptionRows, HelpManualAndCompletionListExactlyWhatEachParserTakes) {
       EXPECT_NE(section.find(man_head), std::string::npos) << c.name << ": " << man_head;
       if (row->form == ValueForm::kNumber) {
         EXPECT_NE(help.find("(" + limits_text(*row)), std::string::npos) << c.name << row->name;
-        EXPECT_NE(section.find("(" + limits_text(*row)), std::string::npos)
-            << c.name << row->name;
+        EXPECT_NE(section.find("(" + limits_text(*row)), std::string::npos) << c.name << row->name;
       }
       if (row->form != ValueForm::kFlag) {
         lines.push_back({"kxqm", c.name, row->name, ""});
@@ -214,7 +212,8 @@ TEST(KxqmOptionRows, HelpManualAndCompletionListExactlyWhatEachParserTakes) {
       expected = {std::to_string(row->lo), std::to_string(row->hi)};
     else if (row->form == ValueForm::kNumber)
       for (std::int64_t n = row->lo; n <= row->hi; ++n) expected.insert(std::to_string(n));
-    if (row->form == ValueForm::kSeconds) expected = {decimal_seconds(row->lo), decimal_seconds(row->hi)};
+    if (row->form == ValueForm::kSeconds)
+      expected = {decimal_seconds(row->lo), decimal_seconds(row->hi)};
     EXPECT_EQ(offered[i], expected) << c.name << " " << row->name;
   }
 }
@@ -230,7 +229,8 @@ TEST(KxqmOptionRows, UsageLinesNameOnlyOptionsTaken) {
 TEST(KxqmOptionLines, DescriptionsStartAtOneColumnUnlessTheOptionIsLonger) {
   const OptionRow flag = flag_row("--all", "every one");
   const OptionRow number = number_row("--count", "N", 1, 9, "how many", "default 1");
-  const OptionRow choice = choice_row("--a-long-choice", {{"first", 1}, {"second", 2}}, "one of two");
+  const OptionRow choice =
+      choice_row("--a-long-choice", {{"first", 1}, {"second", 2}}, "one of two");
   const OptionRow longer =
       choice_row("--a-longer-choice", {{"first", 1}, {"third", 3}}, "lined up with the one above");
   const OptionRow much_longer = choice_row("--a-much-longer-choice-still",

@@ -11,7 +11,7 @@
 
 #include "kxqm_runner.h"
 #include "qm_fixture.h"
-#include "store/pg_store.h"
+#include "store/open_store.h"
 
 namespace kxqm::test {
 namespace {
@@ -301,7 +301,8 @@ TEST_P(KxqmTest, ShowLeavesOutAQueueManagerDeletedElsewhere) {
   ASSERT_EQ(kxqm({"create", "QM2", "--url", place.url, "--schema", place.schema}).status, 0);
   EXPECT_NE(kxqm({"show", "--names"}).out.find("QM2\n"), std::string::npos);
   std::string error;
-  ASSERT_EQ(PgStore::drop(place.url, place.schema, &error), StoreStatus::kOk) << error;
+  ASSERT_EQ(drop_store(postgresql_location(place.url, place.schema), &error), StoreStatus::kOk)
+      << error;
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"show"}, {"show", "--json"}, {"show", "--names"}}) {
     CommandRun r = kxqm(args);
@@ -406,6 +407,10 @@ TEST_F(EmbeddedKxqmTest, UsageErrorsSayWhatWasWrong) {
       {{"watch", "QM1", "--interval", "0"}, {"--interval needs a number of seconds"}},
   };
   for (const auto& c : cases) {
+    // A build without PostgreSQL support refuses every URL alike, with status 1.
+    if (!store_kind_built(StoreLocation::Kind::kPostgresql) &&
+        std::find(c.args.begin(), c.args.end(), "--url") != c.args.end())
+      continue;
     CommandRun r = kxqm(c.args);
     const std::string what = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
     EXPECT_EQ(r.status, 2) << what << ": " << r.err;
