@@ -11,7 +11,8 @@
 #   include/zolka/                  the client interface: kxic.h and its parts
 #   share/man/man1/kxqm.1           kxqm's manual page
 #   share/bash-completion/completions/kxqm
-#   share/doc/zolka/                README.md, docs/README.md (the guide), docs/performance.md,
+#   share/doc/zolka/                README.md, docs/README.md (the guide), docs/kxqm.md,
+#                                   docs/performance.md,
 #                                   docs/reference/
 #                                   and examples/, laid out as in the sources so
 #                                   that their links hold
@@ -102,9 +103,10 @@ install(FILES ${ZOLKA_KXQM_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${ZOLKA_KXQM_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 # The documents for script writers and administrators, laid out as in the
-# sources; docs/testing.md and the reference's generator are for developers.
+# sources; docs/testing.md, docs/architecture.md and the reference's generator
+# are for developers.
 install(FILES README.md DESTINATION ${ZOLKA_INSTALL_DOCDIR})
-install(FILES docs/README.md docs/performance.md DESTINATION ${ZOLKA_INSTALL_DOCDIR}/docs)
+install(FILES docs/README.md docs/kxqm.md docs/performance.md DESTINATION ${ZOLKA_INSTALL_DOCDIR}/docs)
 install(DIRECTORY docs/reference DESTINATION ${ZOLKA_INSTALL_DOCDIR}/docs)
 install(DIRECTORY examples DESTINATION ${ZOLKA_INSTALL_DOCDIR})
 

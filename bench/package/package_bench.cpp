@@ -9,7 +9,11 @@
 //            ZOLKAGET do (counted in this run) and nothing else;
 //   engine   the same puts and gets made directly through the client calls.
 // The floor of the package's work is bare + engine; the report gives
-// package / floor.  Run: package_bench [rounds]
+// package / floor.  The whole round trip, a put and a get of 100 bytes
+// from a REXX script, is also set against the least it can cost: bare +
+// bare SQLite doing the same insert and delete on a store of the same
+// layout (sqlite_round_trip_rate), which shows what the engine and the
+// package add together.  Run: package_bench [rounds]
 #define INCL_RXSHV
 #define INCL_RXFUNC
 #include <dlfcn.h>
@@ -25,7 +29,9 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/names.h"
 #include "kxic.h"
+#include "sqlite_baseline.h"
 
 namespace {
 
@@ -189,7 +195,9 @@ int main(int argc, char** argv) {
   const char* home = mkdtemp(home_pattern);
   setenv("KXQM_HOME", home, 1);
   if (run_kxqm("create", "BENCH.QM", nullptr) != 0 ||
-      run_kxqm("define", "BENCH.QM", "BENCH.Q") != 0) {
+      run_kxqm("define", "BENCH.QM", "BENCH.Q") != 0 ||
+      run_kxqm("create", "BASELINE.QM", nullptr) != 0 ||
+      run_kxqm("define", "BASELINE.QM", "BENCH.Q") != 0) {
     std::fprintf(stderr, "package_bench: cannot create the queue manager\n");
     return 1;
   }
@@ -228,6 +236,9 @@ int main(int argc, char** argv) {
   const double bare_seconds = std::atof(run_rexx(bare_loop).c_str());
   const double engine_seconds = time_engine(rounds);
   const double floor_seconds = bare_seconds + engine_seconds;
+  const double sqlite_seconds =
+      rounds / kxqm::bench::sqlite_round_trip_rate(
+                   kxqm::qmgr_path(home, "BASELINE.QM") + "/store.db", rounds);
 
   std::printf("rounds of put-then-get, 100-byte non-persistent messages: %d\n", rounds);
   std::printf("variable-pool requests per ZOLKAPUT %lu, per ZOLKAGET %lu\n", put_requests,
@@ -236,7 +247,10 @@ int main(int argc, char** argv) {
   std::printf("%-8s %10.3f %14.1f\n", "package", package_seconds, package_seconds * 1e6 / rounds);
   std::printf("%-8s %10.3f %14.1f\n", "bare", bare_seconds, bare_seconds * 1e6 / rounds);
   std::printf("%-8s %10.3f %14.1f\n", "engine", engine_seconds, engine_seconds * 1e6 / rounds);
+  std::printf("%-8s %10.3f %14.1f\n", "sqlite", sqlite_seconds, sqlite_seconds * 1e6 / rounds);
   std::printf("package / (bare + engine) = %.2f\n", package_seconds / floor_seconds);
+  std::printf("round trip: package / (bare + sqlite) = %.2f\n",
+              package_seconds / (bare_seconds + sqlite_seconds));
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);
   return 0;

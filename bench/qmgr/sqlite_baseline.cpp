@@ -149,6 +149,24 @@ double sqlite_baseline_rate(const std::string& path, const Case& c, int n) {
   return n / seconds_since(start);
 }
 
+double sqlite_round_trip_rate(const std::string& path, int n) {
+  Bare db(path, false);
+  const sqlite3_int64 queue = db.bench_queue();
+  db.prepare();
+  std::string payload(100, 'p');
+  std::vector<char> buffer(100);
+  auto start = Clock::now();
+  for (int i = 0; i < n; ++i) {
+    db.exec("BEGIN IMMEDIATE");
+    db.insert(queue, payload, false, i);
+    db.exec("COMMIT");
+    db.exec("BEGIN IMMEDIATE");
+    check(db.take(queue, &buffer), "baseline take (queue empty)");
+    db.exec("COMMIT");
+  }
+  return n / seconds_since(start);
+}
+
 double sqlite_minimal_rate(const std::string& path, int n) {
   unlink(path.c_str());
   for (const char* suffix : {"-wal", "-shm"}) unlink((path + suffix).c_str());

@@ -19,6 +19,11 @@ double sqlite_baseline_rate(const std::string& path, const Case& c, int n);
 // n messages of 100 bytes, each inserted, then selected and deleted, in
 // transactions of their own that do not wait for the disk.
 double sqlite_minimal_rate(const std::string& path, int n);
+// One message of 100 bytes inserted and then selected and deleted, each
+// in a transaction of its own that does not wait for the disk, n times, on
+// the bench queue of the store at path: what a put and a get outside units
+// of work ask of SQLite at the least.  Rounds per second.
+double sqlite_round_trip_rate(const std::string& path, int n);
 // As engine_consumers_rate, with bare statements on the store at path:
 // consumers threads with a connection each, one transaction per message
 // that selects the first message and deletes it.

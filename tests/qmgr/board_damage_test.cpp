@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "engine/names.h"
-#include "kxqm_runner.h"
+#include "kxqm/kxqm_runner.h"
 #include "process_util.h"
 #include "qm_fixture.h"
 

@@ -16,7 +16,7 @@
 #include <functional>
 #include <iterator>
 
-#include "kxqm_runner.h"
+#include "kxqm/kxqm_runner.h"
 #include "qm_fixture.h"
 
 namespace kxqm::test {

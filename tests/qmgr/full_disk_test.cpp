@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "kxqm_runner.h"
+#include "kxqm/kxqm_runner.h"
 #include "qm_fixture.h"
 
 namespace kxqm::test {

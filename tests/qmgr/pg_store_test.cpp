@@ -16,7 +16,7 @@
 #include "engine/names.h"
 #include "engine/process_identity.h"
 #include "engine/store_location.h"
-#include "kxqm_runner.h"
+#include "kxqm/kxqm_runner.h"
 #include "process_util.h"
 #include "qm_fixture.h"
 #include "server_sql.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "engine/names.h"
-#include "kxqm_runner.h"
+#include "kxqm/kxqm_runner.h"
 #include "qm_fixture.h"
 
 namespace kxqm::test {
